@@ -1,0 +1,34 @@
+// Matching typed query values to a grid point by truncation toward zero.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "fuzzy/rule_tables.hpp"
+
+namespace console {
+
+// What truncate_to_int gives for NaN and for values outside the 32-bit range;
+// it is no grid coordinate, so such a value matches no point.
+inline constexpr std::int32_t out_of_range_int = std::numeric_limits<std::int32_t>::min();
+
+// Truncates toward zero to a 32-bit signed integer (24.9 -> 24, -0.9 -> 0).
+// The range test comes first because converting an out-of-range double is undefined.
+constexpr std::int32_t truncate_to_int(double x) noexcept {
+  // Every double strictly inside (-2^31 - 1, 2^31) truncates into range.
+  if (x > -2147483649.0 && x < 2147483648.0) {
+    return static_cast<std::int32_t>(x);
+  }
+  return out_of_range_int;
+}
+
+// True when the point's coordinates and the typed values truncate to the same
+// integers; speed is compared first, then distance, then brake.
+constexpr bool matches_query(const fuzzy::GridPoint &point, double speed, double distance,
+                             double brake) noexcept {
+  return truncate_to_int(point.speed) == truncate_to_int(speed) &&
+         truncate_to_int(point.distance) == truncate_to_int(distance) &&
+         truncate_to_int(point.brake) == truncate_to_int(brake);
+}
+
+} // namespace console

@@ -1,0 +1,6 @@
+// fuzzy_brake: evaluates the two-rule braking model for queries typed on the console.
+#include <iostream>
+
+#include "console/query_loop.hpp"
+
+int main() { return console::run_query_loop(std::cin, std::cout, std::cerr); }

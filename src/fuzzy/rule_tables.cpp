@@ -1,0 +1,55 @@
+#include "fuzzy/rule_tables.hpp"
+
+#include "fuzzy/fuzzy_operators.hpp"
+
+namespace fuzzy {
+namespace {
+
+void fill_coordinates(GridPoint *points) noexcept {
+  std::size_t n = 0;
+  for (int s = 0; s < SPEED_STEPS; ++s) {
+    for (int d = 0; d < DISTANCE_STEPS; ++d) {
+      for (int b = 0; b < BRAKE_STEPS; ++b, ++n) {
+        points[n].speed = s;
+        points[n].distance = d;
+        points[n].brake = b;
+      }
+    }
+  }
+}
+
+void fill_rule(GridPoint *points, const Rule &rule) noexcept {
+  for (std::size_t n = 0; n < GRID_POINTS; ++n) {
+    GridPoint &p = points[n];
+    p.mui_speed = membership(rule.speed_set, p.speed);
+    p.mui_distance = membership(rule.distance_set, p.distance);
+    p.mui_brake = membership(rule.brake_set, p.brake);
+    p.mui_rule = fire_rule(p.mui_speed, p.mui_distance, p.mui_brake);
+  }
+}
+
+} // namespace
+
+RuleTables build_rule_tables() {
+  RuleTables tables{
+      std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS),
+      std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS),
+      std::make_unique_for_overwrite<double[]>(GRID_POINTS),
+  };
+  fill_coordinates(tables.rule1_points.get());
+  fill_coordinates(tables.rule2_points.get());
+  fill_rule(tables.rule1_points.get(), rule_1);
+  fill_rule(tables.rule2_points.get(), rule_2);
+  return tables;
+}
+
+void aggregate_total_mui(RuleTables &tables) noexcept {
+  const GridPoint *rule1 = tables.rule1_points.get();
+  const GridPoint *rule2 = tables.rule2_points.get();
+  double *total = tables.total_mui.get();
+  for (std::size_t n = 0; n < GRID_POINTS; ++n) {
+    total[n] = fuzzy_max(rule1[n].mui_rule, rule2[n].mui_rule);
+  }
+}
+
+} // namespace fuzzy

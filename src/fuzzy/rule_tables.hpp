@@ -1,0 +1,41 @@
+// Both rules tabulated at every grid point, and their per-query aggregate.
+#pragma once
+
+#include <memory>
+#include <type_traits>
+
+#include "fuzzy/grid.hpp"
+#include "fuzzy/rule_base.hpp"
+
+namespace fuzzy {
+
+// One grid point of one rule table.
+struct GridPoint {
+  double speed;
+  double distance;
+  double brake;
+  double mui_speed;
+  double mui_distance;
+  double mui_brake;
+  double mui_rule; // fire_rule(mui_speed, mui_distance, mui_brake)
+};
+
+static_assert(sizeof(GridPoint) == 7 * sizeof(double));
+static_assert(std::is_standard_layout_v<GridPoint> && std::is_trivially_copyable_v<GridPoint>);
+
+// Three contiguous arrays of GRID_POINTS entries each, in grid_index order.
+// Element n of total_mui belongs to point n of both rule tables.
+struct RuleTables {
+  std::unique_ptr<GridPoint[]> rule1_points;
+  std::unique_ptr<GridPoint[]> rule2_points;
+  std::unique_ptr<double[]> total_mui;
+};
+
+// Allocates the three arrays (about 54 MB) and fills both rule tables;
+// total_mui is left for aggregate_total_mui. Allocation failure throws bad_alloc.
+RuleTables build_rule_tables();
+
+// total_mui[n] = fuzzy_max(rule1_points[n].mui_rule, rule2_points[n].mui_rule) for every n.
+void aggregate_total_mui(RuleTables &tables) noexcept;
+
+} // namespace fuzzy

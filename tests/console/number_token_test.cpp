@@ -1,0 +1,97 @@
+#include "console/number_token.hpp"
+
+#include <gtest/gtest.h>
+
+#include "printable.hpp"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ParseCase {
+  const char *token;
+  std::optional<double> expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const ParseCase &c) {
+  return out << test_support::printable(c.token);
+}
+
+class ParseNumberTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseNumberTest, AcceptsOnlyWholeDecimalNumbers) {
+  const ParseCase &c = GetParam();
+  EXPECT_EQ(console::parse_number(c.token), c.expected);
+  EXPECT_EQ(console::is_decimal_number(c.token), c.expected.has_value() ||
+                                                     std::string(c.token) == "1e400" ||
+                                                     std::string(c.token) == "-1e309");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, ParseNumberTest,
+    testing::Values(ParseCase{"24", 24}, ParseCase{"+24", 24}, ParseCase{"-0.5", -0.5},
+                    ParseCase{"24.9", 24.9}, ParseCase{"600.", 600}, ParseCase{".5", 0.5},
+                    ParseCase{"1e3", 1000}, ParseCase{"1E3", 1000}, ParseCase{"1e+3", 1000},
+                    ParseCase{"25e-1", 2.5}, ParseCase{"-.5e1", -5}, ParseCase{"007", 7},
+                    ParseCase{"1e-400", 0}, ParseCase{"4e-320", 4e-320}, ParseCase{"1e308", 1e308},
+                    ParseCase{"1e10", 1e10}, ParseCase{"abc", std::nullopt},
+                    ParseCase{"24abc", std::nullopt}, ParseCase{"1,5", std::nullopt},
+                    ParseCase{"nan", std::nullopt}, ParseCase{"inf", std::nullopt},
+                    ParseCase{"-inf", std::nullopt}, ParseCase{"infinity", std::nullopt},
+                    ParseCase{"0x10", std::nullopt}, ParseCase{"1e400", std::nullopt},
+                    ParseCase{"-1e309", std::nullopt}, ParseCase{"", std::nullopt},
+                    ParseCase{"+", std::nullopt}, ParseCase{"-", std::nullopt},
+                    ParseCase{".", std::nullopt}, ParseCase{"e5", std::nullopt},
+                    ParseCase{"1e", std::nullopt}, ParseCase{"1e+", std::nullopt},
+                    ParseCase{"1.2.3", std::nullopt}, ParseCase{"+-1", std::nullopt},
+                    ParseCase{"--1", std::nullopt}, ParseCase{"1e5.5", std::nullopt},
+                    ParseCase{"24\x01", std::nullopt}));
+
+TEST(ParseNumber, ReadsTheSameDoubleAsFormattedExtraction) {
+  for (const char *token : {"0.1", "24.9", "600.7", "699.99999999999999", "2.5e-3",
+                            "123456789.123456789", "4.9e-324"}) {
+    std::istringstream in(token);
+    double extracted = 0;
+    in >> extracted;
+    EXPECT_EQ(console::parse_number(token), extracted) << token;
+  }
+}
+
+TEST(ParseNumber, RejectsTokensLongerThanTheLimitEvenIfNumeric) {
+  const std::string at_limit(console::max_number_length, '1');
+  EXPECT_TRUE(console::parse_number("0." + at_limit.substr(2)).has_value());
+  EXPECT_FALSE(console::parse_number(at_limit + "1").has_value());
+}
+
+struct QuoteCase {
+  std::string token;
+  std::string quoted;
+};
+
+std::ostream &operator<<(std::ostream &out, const QuoteCase &c) {
+  return out << test_support::printable(c.token);
+}
+
+class QuoteTokenTest : public testing::TestWithParam<QuoteCase> {};
+
+TEST_P(QuoteTokenTest, EscapesEveryByteThatCouldDriveATerminal) {
+  std::ostringstream out;
+  console::write_quoted_token(out, GetParam().token);
+  EXPECT_EQ(out.str(), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, QuoteTokenTest,
+    testing::Values(
+        QuoteCase{"abc", R"("abc")"}, QuoteCase{"", R"("")"}, QuoteCase{"\x1b[2J", R"("\x1b[2J")"},
+        QuoteCase{std::string("a\0b", 3), R"("a\x00b")"},
+        QuoteCase{"\x7f\x80\xff", R"("\x7f\x80\xff")"},
+        QuoteCase{"caf\xc3\xa9", R"("caf\xc3\xa9")"}, QuoteCase{"say\"hi\\", R"("say\"hi\\")"},
+        QuoteCase{std::string(40, 'x'), std::string("\"").append(40, 'x').append("\"")},
+        QuoteCase{std::string(41, 'x'), std::string("\"").append(40, 'x').append("\"...")}));
+
+} // namespace

@@ -1,0 +1,115 @@
+"""The built fuzzy_brake binary in a real pseudo-terminal: what the screen shows."""
+
+import os
+import pty
+import select
+import sys
+import time
+import unittest
+
+BINARY = ""
+TIMEOUT = 30.0  # seconds to wait for the program to show something
+
+
+class TerminalSession:
+    """The program on a pseudo-terminal; `screen` is everything the terminal has shown."""
+
+    def __init__(self):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execv(BINARY, [BINARY])
+        self.screen = b""
+
+    def wait_for(self, text: bytes):
+        deadline = time.monotonic() + TIMEOUT
+        while not self.screen.endswith(text):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"screen never ended with {text!r}: {self.screen!r}")
+            ready, _, _ = select.select([self.fd], [], [], remaining)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 4096)
+                except OSError:  # the program has gone and the terminal closed
+                    chunk = b""
+                if not chunk:
+                    raise AssertionError(f"terminal closed; screen: {self.screen!r}")
+                self.screen += chunk
+
+    def type(self, keys: bytes):
+        os.write(self.fd, keys)
+
+    def finish(self) -> int:
+        """Types end-of-input (Ctrl-D) at the prompt and returns the exit status."""
+        self.type(b"\x04")
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.screen += chunk
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        return os.waitstatus_to_exitcode(status)
+
+
+def shown_lines(screen: bytes) -> list:
+    """The screen as lines; the terminal ends every line with CR LF."""
+    return screen.decode().split("\r\n")
+
+
+class Terminal(unittest.TestCase):
+    def answer(self, session, speed, distance, brake):
+        session.wait_for(b"Input speed: ")
+        session.type(speed + b"\n")
+        session.wait_for(b"Input distance: ")
+        session.type(distance + b"\n")
+        session.wait_for(b"Input brake: ")
+        session.type(brake + b"\n")
+
+    def test_a_matching_cycle(self):
+        session = TerminalSession()
+        self.answer(session, b"24", b"600", b"4")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 24", "Input distance: 600", "Input brake: 4", "Total_Mui = 0.5", "",
+            "Input speed: ", ""])
+
+    def test_a_cycle_without_a_match(self):
+        session = TerminalSession()
+        self.answer(session, b"41", b"700", b"4")
+        session.wait_for(b"4\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 41", "Input distance: 700", "Input brake: 4", "", "Input speed: ", ""])
+
+    def test_three_values_on_one_line(self):
+        session = TerminalSession()
+        session.wait_for(b"Input speed: ")
+        session.type(b"24 600 4\n")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        session.type(b"20 700 4\n")
+        session.wait_for(b"= 1\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 24 600 4", "Input distance: Input brake: Total_Mui = 0.5", "",
+            "Input speed: 20 700 4", "Input distance: Input brake: Total_Mui = 1", "",
+            "Input speed: ", ""])
+
+    def test_a_rejected_value_is_named_on_the_screen(self):
+        session = TerminalSession()
+        session.wait_for(b"Input speed: ")
+        session.type(b"fast\n")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 1)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: fast", 'speed: "fast" is not a number', "", "Input speed: ", ""])
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)

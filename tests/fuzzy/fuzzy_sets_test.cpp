@@ -1,0 +1,115 @@
+#include "fuzzy/fuzzy_sets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct MembershipCase {
+  const char *set;
+  double (*membership)(double);
+  double x;
+  double expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const MembershipCase &c) {
+  return out << c.set << "(" << c.x << ")";
+}
+
+class MembershipTest : public testing::TestWithParam<MembershipCase> {};
+
+TEST_P(MembershipTest, GivesTheDegreeOfTheTriangle) {
+  const MembershipCase &c = GetParam();
+  // 1 - 0.995 is not exactly 0.005 in doubles, so near, not equal.
+  EXPECT_NEAR(c.membership(c.x), c.expected, 1e-12);
+  EXPECT_GE(c.membership(c.x), 0.0);
+  EXPECT_LE(c.membership(c.x), 1.0);
+}
+
+// Peaks, both feet, halfway points, just outside the support, NaN and both infinities.
+INSTANTIATE_TEST_SUITE_P(
+    SixSets, MembershipTest,
+    testing::Values(MembershipCase{"speed_20", fuzzy::speed_20, 20, 1},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 16, 0.5},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 24, 0.5},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 12, 0},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 28, 0},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 11.999, 0},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 28.001, 0},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 27, 0.125},
+                    MembershipCase{"speed_20", fuzzy::speed_20, 13, 0.125},
+                    MembershipCase{"speed_20", fuzzy::speed_20, nan, 0},
+                    MembershipCase{"speed_20", fuzzy::speed_20, inf, 0},
+                    MembershipCase{"speed_20", fuzzy::speed_20, -inf, 0},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 700, 1},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 600, 0.5},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 800, 0.5},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 699, 0.995},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 500, 0},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 900, 0},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 499, 0},
+                    MembershipCase{"distance_700", fuzzy::distance_700, 900.5, 0},
+                    MembershipCase{"distance_700", fuzzy::distance_700, nan, 0},
+                    MembershipCase{"distance_700", fuzzy::distance_700, inf, 0},
+                    MembershipCase{"brake_4", fuzzy::brake_4, 4, 1},
+                    MembershipCase{"brake_4", fuzzy::brake_4, 3, 0.5},
+                    MembershipCase{"brake_4", fuzzy::brake_4, 5, 0.5},
+                    MembershipCase{"brake_4", fuzzy::brake_4, 2, 0},
+                    MembershipCase{"brake_4", fuzzy::brake_4, 6, 0},
+                    MembershipCase{"brake_4", fuzzy::brake_4, 1.5, 0},
+                    MembershipCase{"brake_4", fuzzy::brake_4, -inf, 0},
+                    MembershipCase{"speed_28", fuzzy::speed_28, 28, 1},
+                    MembershipCase{"speed_28", fuzzy::speed_28, 20, 0},
+                    MembershipCase{"speed_28", fuzzy::speed_28, 24, 0.5},
+                    MembershipCase{"speed_28", fuzzy::speed_28, 36, 0},
+                    MembershipCase{"speed_28", fuzzy::speed_28, 40, 0},
+                    MembershipCase{"speed_28", fuzzy::speed_28, 19.5, 0},
+                    MembershipCase{"speed_28", fuzzy::speed_28, nan, 0},
+                    MembershipCase{"distance_500", fuzzy::distance_500, 500, 1},
+                    MembershipCase{"distance_500", fuzzy::distance_500, 699, 0.005},
+                    MembershipCase{"distance_500", fuzzy::distance_500, 300, 0},
+                    MembershipCase{"distance_500", fuzzy::distance_500, 700, 0},
+                    MembershipCase{"distance_500", fuzzy::distance_500, 520, 0.9},
+                    MembershipCase{"distance_500", fuzzy::distance_500, 299, 0},
+                    MembershipCase{"distance_500", fuzzy::distance_500, inf, 0},
+                    MembershipCase{"brake_5", fuzzy::brake_5, 4, 0.5},
+                    MembershipCase{"brake_5", fuzzy::brake_5, 5, 1},
+                    MembershipCase{"brake_5", fuzzy::brake_5, 7, 0},
+                    MembershipCase{"brake_5", fuzzy::brake_5, 3, 0},
+                    MembershipCase{"brake_5", fuzzy::brake_5, 7.25, 0},
+                    MembershipCase{"brake_5", fuzzy::brake_5, nan, 0}));
+
+// At the printed precision both forms agree, but on the grid they are not the
+// same doubles: the distance sets must divide by 200, not multiply by 0.005.
+TEST(DistanceSets, DivideTheDistanceFromThePeakBy200) {
+  int distances_where_forms_differ = 0;
+  for (int d = 500; d <= 900; ++d) {
+    const double x = d;
+    const double delta = x <= 700 ? 700 - x : x - 700;
+    const double divided = 1.0 - delta / 200.0;
+    if (divided != 1.0 - delta * 0.005) {
+      ++distances_where_forms_differ;
+    }
+    EXPECT_EQ(fuzzy::distance_700(x), divided) << "distance " << d;
+  }
+  ASSERT_GT(distances_where_forms_differ, 0) << "no grid distance tells the two forms apart";
+}
+
+// The sets are symmetric: mirrored points about the peak have the same degree.
+TEST(Sets, AreSymmetricAboutThePeak) {
+  for (double offset = 0; offset <= 10; offset += 0.25) {
+    EXPECT_EQ(fuzzy::speed_20(20 - offset), fuzzy::speed_20(20 + offset)) << offset;
+    EXPECT_EQ(fuzzy::brake_5(5 - offset), fuzzy::brake_5(5 + offset)) << offset;
+  }
+}
+
+static_assert(fuzzy::speed_20(20) == 1.0 && fuzzy::brake_4(2) == 0.0,
+              "membership is usable at compile time");
+
+} // namespace
