@@ -22,13 +22,29 @@ constexpr std::int32_t truncate_to_int(double x) noexcept {
   return out_of_range_int;
 }
 
-// True when the point's coordinates and the typed values truncate to the same
-// integers; speed is compared first, then distance, then brake.
+// The typed values of one query, truncated once for a scan over every point.
+struct TruncatedQuery {
+  std::int32_t speed;
+  std::int32_t distance;
+  std::int32_t brake;
+};
+
+constexpr TruncatedQuery truncate_query(double speed, double distance, double brake) noexcept {
+  return {truncate_to_int(speed), truncate_to_int(distance), truncate_to_int(brake)};
+}
+
+// True when the point's coordinates truncate to the query's integers; speed is
+// compared first, then distance, then brake.
+constexpr bool matches_query(const fuzzy::GridPoint &point, const TruncatedQuery &query) noexcept {
+  return truncate_to_int(point.speed) == query.speed &&
+         truncate_to_int(point.distance) == query.distance &&
+         truncate_to_int(point.brake) == query.brake;
+}
+
+// True when the point's coordinates and the typed values truncate to the same integers.
 constexpr bool matches_query(const fuzzy::GridPoint &point, double speed, double distance,
                              double brake) noexcept {
-  return truncate_to_int(point.speed) == truncate_to_int(speed) &&
-         truncate_to_int(point.distance) == truncate_to_int(distance) &&
-         truncate_to_int(point.brake) == truncate_to_int(brake);
+  return matches_query(point, truncate_query(speed, distance, brake));
 }
 
 } // namespace console

@@ -8,6 +8,7 @@
 #include "console/grid_match.hpp"
 #include "console/number_token.hpp"
 #include "console/token_reader.hpp"
+#include "fuzzy/prefetch.hpp"
 
 namespace console {
 namespace {
@@ -58,9 +59,11 @@ void answer_query(fuzzy::RuleTables &tables, double speed, double distance, doub
                   std::ostream &out) {
   fuzzy::aggregate_total_mui(tables);
   const fuzzy::GridPoint *points = tables.rule1_points.get();
+  const TruncatedQuery query = truncate_query(speed, distance, brake);
   // Every point is scanned even after a match.
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
-    if (matches_query(points[n], speed, distance, brake)) {
+    fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
+    if (matches_query(points[n], query)) {
       out << "Total_Mui = " << tables.total_mui[n] << std::endl;
     }
   }

@@ -1,6 +1,7 @@
 #include "fuzzy/rule_tables.hpp"
 
 #include "fuzzy/fuzzy_operators.hpp"
+#include "fuzzy/prefetch.hpp"
 
 namespace fuzzy {
 namespace {
@@ -48,6 +49,8 @@ void aggregate_total_mui(RuleTables &tables) noexcept {
   const GridPoint *rule2 = tables.rule2_points.get();
   double *total = tables.total_mui.get();
   for (std::size_t n = 0; n < GRID_POINTS; ++n) {
+    prefetch_ahead(rule1, n, GRID_POINTS);
+    prefetch_ahead(rule2, n, GRID_POINTS);
     total[n] = fuzzy_max(rule1[n].mui_rule, rule2[n].mui_rule);
   }
 }
