@@ -16,8 +16,6 @@
 #include "null_stream.hpp"
 #include "shared_tables.hpp"
 
-extern char **environ;
-
 namespace {
 
 constexpr int batch_size = 1000;

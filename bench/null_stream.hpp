@@ -8,7 +8,7 @@ namespace bench {
 
 struct NullBuffer : std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char *, std::streamsize n) override { return n; }
+  std::streamsize xsputn(const char * /*unused*/, std::streamsize n) override { return n; }
 };
 
 inline std::ostream &null_stream() {

@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
   bool all_met = true;
   std::printf("\n%-48s %8s %6s\n", "ratio", "measured", "goal");
   for (const Ratio &r : ratios) {
-    if (ms.count(r.measured) == 0 || ms.count(r.baseline) == 0) {
+    if (!ms.contains(r.measured) || !ms.contains(r.baseline)) {
       continue; // filtered out of this run
     }
     const double ratio = ms.at(r.measured) / ms.at(r.baseline);
@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
   }
   std::printf("\n%-48s %8s\n", "time per iteration, many / few iterations", "ratio");
   for (const auto &pair : steadiness) {
-    if (ms.count(pair[0]) == 0 || ms.count(pair[1]) == 0) {
+    if (!ms.contains(pair[0]) || !ms.contains(pair[1])) {
       continue;
     }
     const double ratio = ms.at(pair[1]) / ms.at(pair[0]);

@@ -32,11 +32,12 @@ void fill_rule(GridPoint *points, const Rule &rule) noexcept {
 } // namespace
 
 RuleTables build_rule_tables() {
-  RuleTables tables{
-      std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS),
-      std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS),
-      std::make_unique_for_overwrite<double[]>(GRID_POINTS),
-  };
+  // Uninitialised on purpose: every byte is written below, and zeroing 54 MB
+  // first would cost as much again.
+  RuleTables tables;
+  tables.rule1_points = std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS);
+  tables.rule2_points = std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS);
+  tables.total_mui = std::make_unique_for_overwrite<double[]>(GRID_POINTS);
   fill_coordinates(tables.rule1_points.get());
   fill_coordinates(tables.rule2_points.get());
   fill_rule(tables.rule1_points.get(), rule_1);

@@ -103,7 +103,8 @@ TEST(DistanceSets, DivideTheDistanceFromThePeakBy200) {
 
 // The sets are symmetric: mirrored points about the peak have the same degree.
 TEST(Sets, AreSymmetricAboutThePeak) {
-  for (double offset = 0; offset <= 10; offset += 0.25) {
+  for (int quarters = 0; quarters <= 40; ++quarters) {
+    const double offset = quarters * 0.25;
     EXPECT_EQ(fuzzy::speed_20(20 - offset), fuzzy::speed_20(20 + offset)) << offset;
     EXPECT_EQ(fuzzy::brake_5(5 - offset), fuzzy::brake_5(5 + offset)) << offset;
   }

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -144,8 +145,11 @@ TEST_F(RuleTablesTest, AggregationOverwritesTheWholeColumnTheSameWayEachTime) {
               std::numeric_limits<double>::quiet_NaN());
   fuzzy::aggregate_total_mui(*tables);
   fuzzy::aggregate_total_mui(*tables);
-  EXPECT_EQ(std::memcmp(first.data(), tables->total_mui.get(), fuzzy::GRID_POINTS * sizeof(double)),
-            0);
+  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(first[n]),
+              std::bit_cast<std::uint64_t>(tables->total_mui[n]))
+        << n;
+  }
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     ASSERT_EQ(tables->total_mui[n],
               fuzzy::fuzzy_max(tables->rule1_points[n].mui_rule, tables->rule2_points[n].mui_rule))

@@ -1,0 +1,140 @@
+// libFuzzer target: arbitrary bytes as the query loop's input. An independent
+// model of the session says exactly what the loop must write and return.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "console/number_token.hpp"
+#include "console/query_loop.hpp"
+#include "fuzzy/fuzzy_operators.hpp"
+#include "fuzzy/fuzzy_sets.hpp"
+
+namespace {
+
+// Every complete query costs two full passes over the tables; more per input
+// would only slow the search down without reaching new code.
+constexpr int max_queries_per_input = 4;
+
+constexpr std::string_view prompts[] = {"Input speed: ", "Input distance: ", "Input brake: "};
+
+struct Expected {
+  std::string out;
+  int err_lines = 0;
+  int status = 0;
+  int complete_queries = 0;
+};
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The grid coordinate a typed value stands for, or -1 when it is off the grid.
+int grid_coordinate(double value, int last) {
+  if (!std::isfinite(value)) {
+    return -1;
+  }
+  const double truncated = std::trunc(value);
+  return truncated >= 0 && truncated <= last ? static_cast<int>(truncated) : -1;
+}
+
+// Both rules at one grid point, straight from the sets, without the tables.
+double degree_at(int s, int d, int b) {
+  const double rule1 =
+      fuzzy::fire_rule(fuzzy::speed_20(s), fuzzy::distance_700(d), fuzzy::brake_4(b));
+  const double rule2 =
+      fuzzy::fire_rule(fuzzy::speed_28(s), fuzzy::distance_500(d), fuzzy::brake_5(b));
+  return fuzzy::fuzzy_max(rule1, rule2);
+}
+
+std::string result_line(double degree) {
+  if (!(degree >= 0 && degree <= 1)) {
+    std::abort();
+  }
+  std::ostringstream line;
+  line << "Total_Mui = " << degree << '\n';
+  return line.str();
+}
+
+Expected model_session(std::string_view input) {
+  Expected expected;
+  bool rejected_any = false;
+  std::size_t at = 0;
+  for (;;) {
+    double values[3] = {0, 0, 0};
+    bool rejected = false;
+    for (int field = 0; field < 3; ++field) {
+      expected.out += prompts[field];
+      while (at < input.size() && is_space(input[at])) {
+        ++at;
+      }
+      if (at == input.size()) {
+        expected.out += '\n';
+        if (field > 0) {
+          expected.err_lines += 1;
+          expected.status = 1;
+        } else {
+          expected.status = rejected_any ? 1 : 0;
+        }
+        return expected;
+      }
+      const std::size_t start = at;
+      while (at < input.size() && !is_space(input[at])) {
+        ++at;
+      }
+      const auto value = console::parse_number(input.substr(start, at - start));
+      if (!value) {
+        expected.err_lines += 1;
+        rejected = rejected_any = true;
+        const std::size_t line_end = input.find('\n', at);
+        at = line_end == std::string_view::npos ? input.size() : line_end + 1;
+        break;
+      }
+      values[field] = *value;
+    }
+    if (!rejected) {
+      expected.complete_queries += 1;
+      const int s = grid_coordinate(values[0], 40);
+      const int d = grid_coordinate(values[1], 1000);
+      const int b = grid_coordinate(values[2], 10);
+      if (s >= 0 && d >= 0 && b >= 0) {
+        expected.out += result_line(degree_at(s, d, b));
+      }
+    }
+    expected.out += '\n';
+  }
+}
+
+int count_lines(const std::string &text) {
+  int lines = 0;
+  for (const char c : text) {
+    lines += c == '\n' ? 1 : 0;
+  }
+  return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  static fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  const std::string input(reinterpret_cast<const char *>(data), size);
+  const Expected expected = model_session(input);
+  if (expected.complete_queries > max_queries_per_input) {
+    return -1; // keep such inputs out of the corpus
+  }
+
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = console::run_queries(tables, in, out, err);
+
+  if (out.str() != expected.out || status != expected.status ||
+      count_lines(err.str()) != expected.err_lines ||
+      (!err.str().empty() && err.str().back() != '\n')) {
+    std::abort();
+  }
+  return 0;
+}

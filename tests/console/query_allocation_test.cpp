@@ -1,0 +1,56 @@
+// A query cycle must not touch the heap: count every allocation the process makes.
+#include "console/query_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+struct DiscardingBuffer : std::streambuf {
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+// Heap allocations made while the loop answers `cycles` copies of `query`.
+long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cycles) {
+  std::string input;
+  for (int i = 0; i < cycles; ++i) {
+    input += query;
+  }
+  std::istringstream in(input);
+  DiscardingBuffer discard;
+  std::ostream out(&discard);
+  std::ostream err(&discard);
+  const long before = allocations.load();
+  console::run_queries(tables, in, out, err);
+  return allocations.load() - before;
+}
+
+TEST(QueryCycle, AllocatesNothing) {
+  fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  // A cycle that prints a result, and one that rejects a value and discards its line.
+  for (const char *query : {"24 600 4\n", "abc 600 4\n"}) {
+    const long one = allocations_for(tables, query, 1);
+    EXPECT_EQ(allocations_for(tables, query, 1000), one) << query;
+  }
+}
+
+} // namespace
+
+// Counting replacements for the global allocation functions.
+void *operator new(std::size_t size) {
+  allocations.fetch_add(1);
+  if (void *p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t /*size*/) noexcept { std::free(p); }
