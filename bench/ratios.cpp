@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 // Keeps every run's time per iteration (in milliseconds) by name, as it prints it.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
       milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
@@ -49,7 +51,9 @@ constexpr const char *steadiness[][2] = {
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
+  // Colour only for a terminal, so that a saved run reads cleanly.
+  RecordingReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
+                                                        : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

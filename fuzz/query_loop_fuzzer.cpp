@@ -1,9 +1,11 @@
 // libFuzzer target: arbitrary bytes as the query loop's input. An independent
 // model of the session says exactly what the loop must write and return.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,7 +21,8 @@ namespace {
 // would only slow the search down without reaching new code.
 constexpr int max_queries_per_input = 4;
 
-constexpr std::string_view prompts[] = {"Input speed: ", "Input distance: ", "Input brake: "};
+constexpr std::array<std::string_view, 3> prompts = {
+    "Input speed: ", "Input distance: ", "Input brake: "};
 
 struct Expected {
   std::string out;
@@ -59,52 +62,84 @@ std::string result_line(double degree) {
   return line.str();
 }
 
+// Where the loop stands in the input.
+struct Cursor {
+  std::string_view input;
+  std::size_t at = 0;
+};
+
+// The next whitespace-separated token, or nullopt at end of input.
+std::optional<std::string_view> next_token(Cursor &cursor) {
+  const std::string_view in = cursor.input;
+  while (cursor.at < in.size() && is_space(in[cursor.at])) {
+    ++cursor.at;
+  }
+  if (cursor.at == in.size()) {
+    return std::nullopt;
+  }
+  const std::size_t start = cursor.at;
+  while (cursor.at < in.size() && !is_space(in[cursor.at])) {
+    ++cursor.at;
+  }
+  return in.substr(start, cursor.at - start);
+}
+
+void skip_line(Cursor &cursor) {
+  const std::size_t line_end = cursor.input.find('\n', cursor.at);
+  cursor.at = line_end == std::string_view::npos ? cursor.input.size() : line_end + 1;
+}
+
+enum class CycleEnd { answered, rejected, input_ended };
+
+// One cycle: its prompts, and its result when all three values read.
+CycleEnd model_cycle(Cursor &cursor, Expected &expected) {
+  std::array<double, 3> values{};
+  for (std::size_t field = 0; field < values.size(); ++field) {
+    expected.out += prompts[field];
+    const auto token = next_token(cursor);
+    if (!token) {
+      expected.out += '\n';
+      if (field > 0) {
+        expected.err_lines += 1;
+        expected.status = 1;
+      }
+      return CycleEnd::input_ended;
+    }
+    const auto value = console::parse_number(*token);
+    if (!value) {
+      expected.err_lines += 1;
+      skip_line(cursor);
+      expected.out += '\n';
+      return CycleEnd::rejected;
+    }
+    values[field] = *value;
+  }
+  expected.complete_queries += 1;
+  const int s = grid_coordinate(values[0], 40);
+  const int d = grid_coordinate(values[1], 1000);
+  const int b = grid_coordinate(values[2], 10);
+  if (s >= 0 && d >= 0 && b >= 0) {
+    expected.out += result_line(degree_at(s, d, b));
+  }
+  expected.out += '\n';
+  return CycleEnd::answered;
+}
+
 Expected model_session(std::string_view input) {
   Expected expected;
+  Cursor cursor{input};
   bool rejected_any = false;
-  std::size_t at = 0;
   for (;;) {
-    double values[3] = {0, 0, 0};
-    bool rejected = false;
-    for (int field = 0; field < 3; ++field) {
-      expected.out += prompts[field];
-      while (at < input.size() && is_space(input[at])) {
-        ++at;
-      }
-      if (at == input.size()) {
-        expected.out += '\n';
-        if (field > 0) {
-          expected.err_lines += 1;
-          expected.status = 1;
-        } else {
-          expected.status = rejected_any ? 1 : 0;
-        }
-        return expected;
-      }
-      const std::size_t start = at;
-      while (at < input.size() && !is_space(input[at])) {
-        ++at;
-      }
-      const auto value = console::parse_number(input.substr(start, at - start));
-      if (!value) {
-        expected.err_lines += 1;
-        rejected = rejected_any = true;
-        const std::size_t line_end = input.find('\n', at);
-        at = line_end == std::string_view::npos ? input.size() : line_end + 1;
-        break;
-      }
-      values[field] = *value;
+    switch (model_cycle(cursor, expected)) {
+    case CycleEnd::answered:
+      break;
+    case CycleEnd::rejected:
+      rejected_any = true;
+      break;
+    case CycleEnd::input_ended:
+      expected.status = expected.status != 0 || rejected_any ? 1 : 0;
+      return expected;
     }
-    if (!rejected) {
-      expected.complete_queries += 1;
-      const int s = grid_coordinate(values[0], 40);
-      const int d = grid_coordinate(values[1], 1000);
-      const int b = grid_coordinate(values[2], 10);
-      if (s >= 0 && d >= 0 && b >= 0) {
-        expected.out += result_line(degree_at(s, d, b));
-      }
-    }
-    expected.out += '\n';
   }
 }
 
