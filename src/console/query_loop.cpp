@@ -2,6 +2,7 @@
 
 #include <array>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string_view>
 
@@ -13,15 +14,23 @@
 namespace console {
 namespace {
 
+// The values of one cycle; each starts at 0.
+struct QueryValues {
+  double speed = 0.0;
+  double distance = 0.0;
+  double brake = 0.0;
+};
+
 struct QueryField {
   std::string_view prompt;
   std::string_view name; // how messages name the value
+  double QueryValues::*value;
 };
 
 constexpr std::array<QueryField, 3> query_fields{{
-    {"Input speed: ", "speed"},
-    {"Input distance: ", "distance"},
-    {"Input brake: ", "brake"},
+    {"Input speed: ", "speed", &QueryValues::speed},
+    {"Input distance: ", "distance", &QueryValues::distance},
+    {"Input brake: ", "brake", &QueryValues::brake},
 }};
 
 enum class CycleInput { complete, rejected, ended_before_query, ended_within_query };
@@ -33,9 +42,9 @@ void report_rejected(std::ostream &err, std::string_view name, const TokenBuffer
   err.flush();
 }
 
-// Prompts for and reads the three values of one cycle into `values`.
+// Prompts for and reads the three values of one cycle.
 CycleInput read_cycle_input(std::streambuf &in, std::ostream &out, std::ostream &err,
-                            TokenBuffer &token, std::array<double, 3> &values) {
+                            TokenBuffer &token, QueryValues &values) {
   for (std::size_t i = 0; i < query_fields.size(); ++i) {
     // The prompt must be on screen before the read blocks.
     out << query_fields[i].prompt << std::flush;
@@ -48,7 +57,7 @@ CycleInput read_cycle_input(std::streambuf &in, std::ostream &out, std::ostream 
       discard_rest_of_line(in);
       return CycleInput::rejected;
     }
-    values[i] = *value;
+    values.*query_fields[i].value = *value;
   }
   return CycleInput::complete;
 }
@@ -77,10 +86,10 @@ int run_queries(fuzzy::RuleTables &tables, std::istream &in, std::ostream &out, 
   TokenBuffer token{};
   bool any_rejected = false;
   for (;;) {
-    std::array<double, 3> values{0.0, 0.0, 0.0};
+    QueryValues values;
     switch (read_cycle_input(*input, out, err, token, values)) {
     case CycleInput::complete:
-      answer_query(tables, values[0], values[1], values[2], out);
+      answer_query(tables, values.speed, values.distance, values.brake, out);
       break;
     case CycleInput::rejected:
       any_rejected = true;
@@ -103,7 +112,14 @@ int run_queries(fuzzy::RuleTables &tables, std::istream &in, std::ostream &out, 
 }
 
 int run_query_loop(std::istream &in, std::ostream &out, std::ostream &err) {
-  fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  fuzzy::RuleTables tables;
+  try {
+    tables = fuzzy::build_rule_tables();
+  } catch (const std::bad_alloc &) {
+    // Before the first prompt, so nothing has reached standard output.
+    err << "cannot allocate memory for the rule tables (about 54 MB)" << std::endl;
+    return exit_no_memory;
+  }
   return run_queries(tables, in, out, err);
 }
 

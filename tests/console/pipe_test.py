@@ -1,6 +1,7 @@
 """The built fuzzy_brake binary with its input redirected from a file: exact bytes."""
 
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -115,6 +116,20 @@ class EndOfInput(unittest.TestCase):
                     self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
                 finally:
                     proc.kill()
+
+
+class StartUp(unittest.TestCase):
+    @unittest.skipIf(os.environ.get("FUZZY_BRAKE_SANITIZED"), "sanitizers reserve more memory")
+    def test_too_little_memory_for_the_tables(self):
+        limit = 40 * 1024 * 1024  # below the 54 MB the three tables need
+        done = subprocess.run([BINARY], input=b"24 600 4\n", capture_output=True,
+                              timeout=TIMEOUT, check=False,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                    (limit, limit)))
+        self.assertEqual(done.stdout, b"")
+        self.assertEqual(done.stderr,
+                         b"cannot allocate memory for the rule tables (about 54 MB)\n")
+        self.assertEqual(done.returncode, 2)
 
 
 class RejectedValues(unittest.TestCase):
