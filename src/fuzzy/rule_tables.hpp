@@ -1,6 +1,7 @@
 // Both rules tabulated at every grid point, and their per-query aggregate.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -21,6 +22,8 @@ struct GridPoint {
 };
 
 static_assert(sizeof(GridPoint) == 7 * sizeof(double));
+static_assert(offsetof(GridPoint, brake) == 2 * sizeof(double) &&
+              offsetof(GridPoint, mui_rule) == 6 * sizeof(double));
 static_assert(std::is_standard_layout_v<GridPoint> && std::is_trivially_copyable_v<GridPoint>);
 
 // Three contiguous arrays of GRID_POINTS entries each, in grid_index order.
