@@ -14,6 +14,7 @@
 
 #include "console/query_loop.hpp"
 #include "null_stream.hpp"
+#include "paired_timing.hpp"
 #include "shared_tables.hpp"
 
 namespace {
@@ -69,28 +70,24 @@ long run_program_on(const std::string &batch) {
   return usage.ru_maxrss;
 }
 
-void thousand_queries_piped(benchmark::State &state) {
+void answer_batch_in_process(fuzzy::RuleTables &tables) {
+  for (int i = 0; i < batch_size; ++i) {
+    const Query &q = batch_queries[static_cast<std::size_t>(i) % batch_queries.size()];
+    console::answer_query(tables, q.speed, q.distance, q.brake, bench::null_stream());
+    benchmark::ClobberMemory();
+  }
+}
+
+void thousand_queries_piped_against_in_process(benchmark::State &state) {
+  fuzzy::RuleTables &tables = bench::shared_tables();
   const std::string batch = write_batch_file();
   long peak_kib = 0;
-  for (auto _ : state) {
-    peak_kib = run_program_on(batch);
-  }
+  bench::run_paired(
+      state, [&] { answer_batch_in_process(tables); }, [&] { peak_kib = run_program_on(batch); });
   std::remove(batch.c_str());
   state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
 }
 
-void thousand_queries_in_process(benchmark::State &state) {
-  fuzzy::RuleTables &tables = bench::shared_tables();
-  for (auto _ : state) {
-    for (int i = 0; i < batch_size; ++i) {
-      const Query &q = batch_queries[static_cast<std::size_t>(i) % batch_queries.size()];
-      console::answer_query(tables, q.speed, q.distance, q.brake, bench::null_stream());
-      benchmark::ClobberMemory();
-    }
-  }
-}
-
 } // namespace
 
-BENCHMARK(thousand_queries_in_process)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(thousand_queries_piped)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(thousand_queries_piped_against_in_process)->Unit(benchmark::kMillisecond)->Iterations(2);

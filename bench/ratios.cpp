@@ -10,42 +10,42 @@
 
 namespace {
 
-// Keeps every run's time per iteration (in milliseconds) by name, as it prints it.
+// Keeps every run's counters by benchmark name, as it prints them.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
   using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
-      milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+      std::map<std::string, double> &kept = counters[run.benchmark_name()];
+      for (const auto &[name, counter] : run.counters) {
+        kept[name] = counter.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> milliseconds;
+  std::map<std::string, std::map<std::string, double>> counters;
 };
 
-struct Ratio {
+struct Figure {
   const char *what;
-  const char *measured;
-  const char *baseline;
+  const char *few;  // the benchmark at few iterations
+  const char *many; // the same at many; its ratio is the figure
   double goal;
 };
 
-constexpr Ratio ratios[] = {
-    {"one query / read of both rule tables", "one_query/iterations:200",
-     "read_both_rule_tables/iterations:200", 1.6},
-    {"build_rule_tables / allocate and write 54 MB", "build_rule_tables/iterations:100",
-     "allocate_and_write_tables/iterations:100", 1.3},
-    {"1000 queries piped / 1000 in process", "thousand_queries_piped/iterations:2",
-     "thousand_queries_in_process/iterations:2", 1.1},
+constexpr Figure figures[] = {
+    {"floor: (both tables + first table) / both", nullptr, "floor_of_a_query/iterations:100", 0},
+    {"one query / read of both rule tables", "one_query_against_reading_both_tables/iterations:50",
+     "one_query_against_reading_both_tables/iterations:400", 1.6},
+    {"build_rule_tables / allocate and write 54 MB",
+     "build_rule_tables_against_allocating_and_writing/iterations:10",
+     "build_rule_tables_against_allocating_and_writing/iterations:100", 1.3},
+    {"1000 queries piped / 1000 in process", nullptr,
+     "thousand_queries_piped_against_in_process/iterations:2", 1.1},
 };
 
 // A hoisted or dropped pass gets cheaper per iteration as iterations grow.
-constexpr const char *steadiness[][2] = {
-    {"read_both_rule_tables/iterations:20", "read_both_rule_tables/iterations:200"},
-    {"one_query/iterations:20", "one_query/iterations:200"},
-    {"allocate_and_write_tables/iterations:10", "allocate_and_write_tables/iterations:100"},
-    {"build_rule_tables/iterations:10", "build_rule_tables/iterations:100"},
-};
+bool steady(double few_ms, double many_ms) { return many_ms / few_ms > 0.8; }
 
 } // namespace
 
@@ -57,26 +57,32 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto &ms = reporter.milliseconds;
   bool all_met = true;
-  std::printf("\n%-48s %8s %6s\n", "ratio", "measured", "goal");
-  for (const Ratio &r : ratios) {
-    if (!ms.contains(r.measured) || !ms.contains(r.baseline)) {
+  std::printf("\n%-46s %8s %6s   %s\n", "ratio", "measured", "goal",
+              "time per iteration, many / few iterations (measured, baseline)");
+  for (const Figure &f : figures) {
+    if (!reporter.counters.contains(f.many)) {
       continue; // filtered out of this run
     }
-    const double ratio = ms.at(r.measured) / ms.at(r.baseline);
-    all_met = all_met && ratio <= r.goal;
-    std::printf("%-48s %8.2f %6.2f%s\n", r.what, ratio, r.goal, ratio <= r.goal ? "" : "  MISSED");
-  }
-  std::printf("\n%-48s %8s\n", "time per iteration, many / few iterations", "ratio");
-  for (const auto &pair : steadiness) {
-    if (!ms.contains(pair[0]) || !ms.contains(pair[1])) {
+    const auto &many = reporter.counters.at(f.many);
+    const double ratio = many.at("ratio");
+    if (f.goal == 0) { // for reading the others by
+      std::printf("%-46s %8.2f %6s\n", f.what, ratio, "-");
       continue;
     }
-    const double ratio = ms.at(pair[1]) / ms.at(pair[0]);
-    const bool steady = ratio > 0.8;
-    all_met = all_met && steady;
-    std::printf("%-48s %8.2f%s\n", pair[0], ratio, steady ? "" : "  FALLS: optimised away?");
+    const bool met = ratio <= f.goal;
+    std::printf("%-46s %8.2f %6.2f%s", f.what, ratio, f.goal, met ? "  " : " MISSED");
+    all_met = all_met && met;
+    if (f.few != nullptr && reporter.counters.contains(f.few)) {
+      const auto &few = reporter.counters.at(f.few);
+      const double measured = many.at("measured_ms") / few.at("measured_ms");
+      const double baseline = many.at("baseline_ms") / few.at("baseline_ms");
+      const bool ok = steady(few.at("measured_ms"), many.at("measured_ms")) &&
+                      steady(few.at("baseline_ms"), many.at("baseline_ms"));
+      all_met = all_met && ok;
+      std::printf(" %.2f, %.2f%s", measured, baseline, ok ? "" : "  FALLS: optimised away?");
+    }
+    std::printf("\n");
   }
   return all_met ? 0 : 1;
 }
