@@ -8,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-BINARY = os.environ.get("FUZZY_BRAKE", "")
+BINARY = ""
 TIMEOUT = 60  # seconds; a run that takes this long is taken to be spinning
 
 PROMPTS = b"Input speed: Input distance: Input brake: "
@@ -161,6 +161,5 @@ class RejectedValues(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1:
-        BINARY = sys.argv.pop(1)
+    BINARY = sys.argv.pop(1)
     unittest.main(verbosity=2)
