@@ -6,4 +6,7 @@ if(FUZZY_BRAKE_SANITIZE)
                       -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${sanitizer_flags})
   add_link_options(${sanitizer_flags})
+  # Bounds checks in the standard containers: an overrun of a std::array by one
+  # byte can land in padding, where AddressSanitizer does not look.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()

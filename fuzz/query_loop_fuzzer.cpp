@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -26,7 +27,7 @@ constexpr std::array<std::string_view, 3> prompts = {
 
 struct Expected {
   std::string out;
-  int err_lines = 0;
+  std::string err;
   int status = 0;
   int complete_queries = 0;
 };
@@ -89,6 +90,31 @@ void skip_line(Cursor &cursor) {
   cursor.at = line_end == std::string_view::npos ? cursor.input.size() : line_end + 1;
 }
 
+// The message for a rejected token, quoted and escaped here without the
+// program's own quoting.
+std::string rejection(std::string_view name, std::string_view token) {
+  constexpr std::size_t stored = 1025; // the reader keeps one byte past the longest number
+  constexpr std::size_t shown = 40;
+  const std::string_view kept = token.substr(0, stored);
+  std::string line = "fuzzy_brake: ";
+  line.append(name).append(": \"");
+  for (const char c : kept.substr(0, shown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) {
+      std::array<char, 5> hex{};
+      std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
+      line += hex.data();
+    } else {
+      line += (c == '"' || c == '\\') ? std::string{'\\', c} : std::string{c};
+    }
+  }
+  line += kept.size() > shown ? "\"..." : "\"";
+  line += token.size() > stored - 1 ? " is too long to be a number\n" : " is not a number\n";
+  return line;
+}
+
+constexpr std::array<std::string_view, 3> names = {"speed", "distance", "brake"};
+
 enum class CycleEnd { answered, rejected, input_ended };
 
 // One cycle: its prompts, and its result when all three values read.
@@ -100,14 +126,14 @@ CycleEnd model_cycle(Cursor &cursor, Expected &expected) {
     if (!token) {
       expected.out += '\n';
       if (field > 0) {
-        expected.err_lines += 1;
+        expected.err += "fuzzy_brake: input ended before the query was complete\n";
         expected.status = 1;
       }
       return CycleEnd::input_ended;
     }
     const auto value = console::parse_number(*token);
     if (!value) {
-      expected.err_lines += 1;
+      expected.err += rejection(names[field], *token);
       skip_line(cursor);
       expected.out += '\n';
       return CycleEnd::rejected;
@@ -143,14 +169,6 @@ Expected model_session(std::string_view input) {
   }
 }
 
-int count_lines(const std::string &text) {
-  int lines = 0;
-  for (const char c : text) {
-    lines += c == '\n' ? 1 : 0;
-  }
-  return lines;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -164,11 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
-  const int status = console::run_queries(tables, in, out, err);
+  const int status = console::run_queries(tables, {in, out, err});
 
-  if (out.str() != expected.out || status != expected.status ||
-      count_lines(err.str()) != expected.err_lines ||
-      (!err.str().empty() && err.str().back() != '\n')) {
+  if (out.str() != expected.out || err.str() != expected.err || status != expected.status) {
     std::abort();
   }
   return 0;

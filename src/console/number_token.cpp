@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <ostream>
 
 namespace console {
 namespace {
@@ -64,27 +63,6 @@ std::optional<double> parse_number(std::string_view token) noexcept {
     return std::nullopt;
   }
   return value;
-}
-
-void write_quoted_token(std::ostream &out, std::string_view token) {
-  static constexpr std::array<char, 16> hex_digits{'0', '1', '2', '3', '4', '5', '6', '7',
-                                                   '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-  const std::string_view shown = token.substr(0, quoted_token_length);
-  out.put('"');
-  for (const char c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.put('\\').put(c);
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      out.put('\\').put('x').put(hex_digits[byte >> 4U]).put(hex_digits[byte & 0xfU]);
-    } else {
-      out.put(c);
-    }
-  }
-  out.put('"');
-  if (shown.size() < token.size()) {
-    out << "...";
-  }
 }
 
 } // namespace console

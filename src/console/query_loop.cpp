@@ -1,13 +1,17 @@
 #include "console/query_loop.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <new>
 #include <ostream>
 #include <string_view>
 
+#include "console/diagnostic.hpp"
 #include "console/grid_match.hpp"
 #include "console/number_token.hpp"
+#include "console/quoted_token.hpp"
 #include "console/token_reader.hpp"
 #include "fuzzy/prefetch.hpp"
 
@@ -33,33 +37,122 @@ constexpr std::array<QueryField, 3> query_fields{{
     {"Input brake: ", "brake", &QueryValues::brake},
 }};
 
-enum class CycleInput { complete, rejected, ended_before_query, ended_within_query };
+enum class CycleEnd {
+  values_read,
+  rejected,
+  input_ended,
+  input_ended_within_query,
+  read_failed,
+  write_failed,
+};
 
-void report_rejected(std::ostream &err, std::string_view name, const TokenBuffer &token) {
-  err << name << ": ";
-  write_quoted_token(err, token_text(token));
-  err << (is_overlong(token) ? " is too long to be a number" : " is not a number") << '\n';
-  err.flush();
+// What a session carries from cycle to cycle.
+struct Session {
+  fuzzy::RuleTables &tables;
+  const ConsoleStreams &streams;
+  std::streambuf &input;
+  TokenBuffer token{};
+  bool any_rejected = false;
+  int read_error = 0; // errno of the failed read
+};
+
+// The system's text for an error. A stream held in memory fails without
+// setting errno; it counts as an I/O error.
+const char *error_text(int error_number) noexcept {
+  return std::strerror(error_number != 0 ? error_number : EIO);
+}
+
+void report(const ConsoleStreams &streams, std::string_view message, const char *reason = "") {
+  Diagnostic line = start_diagnostic();
+  append(line, message);
+  append(line, reason);
+  write_diagnostic(streams.err, line);
+}
+
+void report_rejected(const ConsoleStreams &streams, std::string_view name,
+                     const TokenBuffer &token) {
+  Diagnostic line = start_diagnostic();
+  append(line, name);
+  append(line, ": ");
+  append(line, quoted_text(quote_token(token_text(token))));
+  append(line, is_overlong(token) ? " is too long to be a number" : " is not a number");
+  write_diagnostic(streams.err, line);
+}
+
+// True when the output stream still works; otherwise says why on stderr.
+bool output_intact(const ConsoleStreams &streams) {
+  const int error_number = errno;
+  if (streams.out) {
+    return true;
+  }
+  report(streams, "cannot write standard output: ", error_text(error_number));
+  return false;
+}
+
+// Writes and flushes: each prompt must be on screen before the read blocks.
+bool write_out(const ConsoleStreams &streams, std::string_view text) {
+  errno = 0;
+  streams.out << text << std::flush;
+  return output_intact(streams);
+}
+
+// True when a read has failed, as opposed to input that has ended.
+bool input_failed(Session &session) noexcept {
+  const int error_number = errno;
+  std::FILE *file = session.streams.in_file;
+  if (file == nullptr || std::ferror(file) == 0) {
+    return false;
+  }
+  session.read_error = error_number;
+  return true;
+}
+
+enum class ReadResult { token, ended, failed };
+
+ReadResult read_next_token(Session &session) {
+  errno = 0;
+  const bool got_token = read_token(session.input, session.token);
+  if (input_failed(session)) {
+    return ReadResult::failed;
+  }
+  return got_token ? ReadResult::token : ReadResult::ended;
 }
 
 // Prompts for and reads the three values of one cycle.
-CycleInput read_cycle_input(std::streambuf &in, std::ostream &out, std::ostream &err,
-                            TokenBuffer &token, QueryValues &values) {
+CycleEnd read_cycle_input(Session &session, QueryValues &values) {
   for (std::size_t i = 0; i < query_fields.size(); ++i) {
-    // The prompt must be on screen before the read blocks.
-    out << query_fields[i].prompt << std::flush;
-    if (!read_token(in, token)) {
-      return i == 0 ? CycleInput::ended_before_query : CycleInput::ended_within_query;
+    if (!write_out(session.streams, query_fields[i].prompt)) {
+      return CycleEnd::write_failed;
     }
-    const auto value = parse_number(token_text(token));
+    switch (read_next_token(session)) {
+    case ReadResult::token:
+      break;
+    case ReadResult::ended:
+      return i == 0 ? CycleEnd::input_ended : CycleEnd::input_ended_within_query;
+    case ReadResult::failed:
+      return CycleEnd::read_failed;
+    }
+    const auto value = parse_number(token_text(session.token));
     if (!value) {
-      report_rejected(err, query_fields[i].name, token);
-      discard_rest_of_line(in);
-      return CycleInput::rejected;
+      report_rejected(session.streams, query_fields[i].name, session.token);
+      errno = 0;
+      discard_rest_of_line(session.input);
+      return input_failed(session) ? CycleEnd::read_failed : CycleEnd::rejected;
     }
     values.*query_fields[i].value = *value;
   }
-  return CycleInput::complete;
+  return CycleEnd::values_read;
+}
+
+CycleEnd run_cycle(Session &session) {
+  QueryValues values;
+  const CycleEnd input = read_cycle_input(session, values);
+  if (input != CycleEnd::values_read) {
+    return input;
+  }
+  errno = 0;
+  answer_query(session.tables, values.speed, values.distance, values.brake, session.streams.out);
+  return output_intact(session.streams) ? input : CycleEnd::write_failed;
 }
 
 } // namespace
@@ -78,49 +171,54 @@ void answer_query(fuzzy::RuleTables &tables, double speed, double distance, doub
   }
 }
 
-int run_queries(fuzzy::RuleTables &tables, std::istream &in, std::ostream &out, std::ostream &err) {
-  std::streambuf *input = in.rdbuf();
+int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams) {
+  std::streambuf *input = streams.in.rdbuf();
   if (input == nullptr) {
-    return exit_input_fault;
+    report(streams, "cannot read standard input: ", error_text(EBADF));
+    return exit_fault;
   }
-  TokenBuffer token{};
-  bool any_rejected = false;
+  Session session{tables, streams, *input};
   for (;;) {
-    QueryValues values;
-    switch (read_cycle_input(*input, out, err, token, values)) {
-    case CycleInput::complete:
-      answer_query(tables, values.speed, values.distance, values.brake, out);
-      break;
-    case CycleInput::rejected:
-      any_rejected = true;
-      break;
-    case CycleInput::ended_before_query:
-      // Leaves the user's shell prompt on a line of its own.
-      out << std::endl;
-      return any_rejected ? exit_input_fault : exit_all_read;
-    case CycleInput::ended_within_query:
-      err << "input ended before the query was complete" << std::endl;
-      out << std::endl;
-      return exit_input_fault;
+    const CycleEnd end = run_cycle(session);
+    if (end == CycleEnd::write_failed) {
+      return exit_fault; // already reported; nobody reads the answers any more
     }
-    out << std::endl;
-    // Nobody reads the answers any more; carrying on would only burn input.
-    if (!out) {
-      return exit_input_fault;
+    // Every cycle ends its line, which also leaves the user's shell prompt on
+    // a line of its own when the input ends or fails.
+    const bool closed = write_out(streams, "\n");
+    switch (end) {
+    case CycleEnd::values_read:
+      break;
+    case CycleEnd::rejected:
+      session.any_rejected = true;
+      break;
+    case CycleEnd::input_ended:
+      return closed && !session.any_rejected ? exit_all_read : exit_fault;
+    case CycleEnd::input_ended_within_query:
+      report(streams, "input ended before the query was complete");
+      return exit_fault;
+    case CycleEnd::read_failed:
+      report(streams, "cannot read standard input: ", error_text(session.read_error));
+      return exit_fault;
+    case CycleEnd::write_failed:
+      return exit_fault;
+    }
+    if (!closed) {
+      return exit_fault;
     }
   }
 }
 
-int run_query_loop(std::istream &in, std::ostream &out, std::ostream &err) {
+int run_query_loop(const ConsoleStreams &streams) {
   fuzzy::RuleTables tables;
   try {
     tables = fuzzy::build_rule_tables();
   } catch (const std::bad_alloc &) {
     // Before the first prompt, so nothing has reached standard output.
-    err << "cannot allocate memory for the rule tables (about 54 MB)" << std::endl;
+    report(streams, "cannot allocate memory for the rule tables (about 54 MB)");
     return exit_no_memory;
   }
-  return run_queries(tables, in, out, err);
+  return run_queries(tables, streams);
 }
 
 } // namespace console

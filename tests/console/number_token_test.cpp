@@ -61,37 +61,12 @@ TEST(ParseNumber, ReadsTheSameDoubleAsFormattedExtraction) {
   }
 }
 
-TEST(ParseNumber, RejectsTokensLongerThanTheLimitEvenIfNumeric) {
-  const std::string at_limit(console::max_number_length, '1');
-  EXPECT_TRUE(console::parse_number("0." + at_limit.substr(2)).has_value());
-  EXPECT_FALSE(console::parse_number(at_limit + "1").has_value());
+// The limit is part of what users are told: 1024 bytes are read, 1025 are not.
+TEST(ParseNumber, ReadsUpTo1024BytesAndNoMore) {
+  const std::string at_limit = "24." + std::string(1021, '0');
+  ASSERT_EQ(at_limit.size(), 1024U);
+  EXPECT_EQ(console::parse_number(at_limit), 24.0);
+  EXPECT_EQ(console::parse_number(at_limit + "0"), std::nullopt);
 }
-
-struct QuoteCase {
-  std::string token;
-  std::string quoted;
-};
-
-std::ostream &operator<<(std::ostream &out, const QuoteCase &c) {
-  return out << test_support::printable(c.token);
-}
-
-class QuoteTokenTest : public testing::TestWithParam<QuoteCase> {};
-
-TEST_P(QuoteTokenTest, EscapesEveryByteThatCouldDriveATerminal) {
-  std::ostringstream out;
-  console::write_quoted_token(out, GetParam().token);
-  EXPECT_EQ(out.str(), GetParam().quoted);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Tokens, QuoteTokenTest,
-    testing::Values(
-        QuoteCase{"abc", R"("abc")"}, QuoteCase{"", R"("")"}, QuoteCase{"\x1b[2J", R"("\x1b[2J")"},
-        QuoteCase{std::string("a\0b", 3), R"("a\x00b")"},
-        QuoteCase{"\x7f\x80\xff", R"("\x7f\x80\xff")"},
-        QuoteCase{"caf\xc3\xa9", R"("caf\xc3\xa9")"}, QuoteCase{"say\"hi\\", R"("say\"hi\\")"},
-        QuoteCase{std::string(40, 'x'), std::string("\"").append(40, 'x').append("\"")},
-        QuoteCase{std::string(41, 'x'), std::string("\"").append(40, 'x').append("\"...")}));
 
 } // namespace

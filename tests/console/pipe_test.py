@@ -1,11 +1,15 @@
 """The built fuzzy_brake binary with its input redirected from a file: exact bytes."""
 
+import fcntl
 import os
 import resource
+import select
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 BINARY = ""
@@ -21,6 +25,37 @@ def answered(degree: bytes) -> bytes:
 
 def unmatched() -> bytes:
     return PROMPTS + b"\n"
+
+
+def read_exactly(pipe, count: int) -> bytes:
+    """Reads count bytes from a pipe, failing after TIMEOUT rather than waiting for ever."""
+    deadline = time.monotonic() + TIMEOUT
+    data = b""
+    while len(data) < count:
+        remaining = deadline - time.monotonic()
+        ready, _, _ = select.select([pipe], [], [], max(remaining, 0))
+        if not ready:
+            raise AssertionError(f"waited {TIMEOUT} s for {count} bytes, got {data!r}")
+        chunk = os.read(pipe.fileno(), count - len(data))
+        if not chunk:
+            raise AssertionError(f"output ended after {data!r}")
+        data += chunk
+    return data
+
+
+def read_to_end(pipe) -> bytes:
+    """Reads a pipe until it closes, failing after TIMEOUT."""
+    deadline = time.monotonic() + TIMEOUT
+    data = b""
+    while True:
+        remaining = deadline - time.monotonic()
+        ready, _, _ = select.select([pipe], [], [], max(remaining, 0))
+        if not ready:
+            raise AssertionError(f"output never ended: {data!r}")
+        chunk = os.read(pipe.fileno(), 65536)
+        if not chunk:
+            return data
+        data += chunk
 
 
 def run(stdin_bytes: bytes, *args: str):
@@ -76,13 +111,13 @@ class EndOfInput(unittest.TestCase):
     def test_within_a_query(self):
         out, err, status = run(b"20 700 4\n24 600\n")
         self.assertEqual(out, answered(b"1") + PROMPTS + b"\n")
-        self.assertEqual(err, b"input ended before the query was complete\n")
+        self.assertEqual(err, b"fuzzy_brake: input ended before the query was complete\n")
         self.assertEqual(status, 1)
 
     def test_after_the_speed(self):
         out, err, status = run(b"24")
         self.assertEqual(out, b"Input speed: Input distance: \n")
-        self.assertEqual(err, b"input ended before the query was complete\n")
+        self.assertEqual(err, b"fuzzy_brake: input ended before the query was complete\n")
         self.assertEqual(status, 1)
 
     def test_ends_by_itself_when_a_pipe_closes(self):
@@ -91,12 +126,12 @@ class EndOfInput(unittest.TestCase):
             try:
                 proc.stdin.write(b"24 600 4\n")
                 proc.stdin.flush()
-                first = proc.stdout.read(len(answered(b"0.5")))
+                first = read_exactly(proc.stdout, len(answered(b"0.5")))
                 self.assertEqual(first, answered(b"0.5"))
                 proc.stdin.close()
                 self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
-                self.assertEqual(proc.stdout.read(), CLOSING)
-                self.assertEqual(proc.stderr.read(), b"")
+                self.assertEqual(read_to_end(proc.stdout), CLOSING)
+                self.assertEqual(read_to_end(proc.stderr), b"")
             finally:
                 proc.kill()
 
@@ -111,11 +146,148 @@ class EndOfInput(unittest.TestCase):
                                   preexec_fn=lambda: signal.signal(signal.SIGPIPE,
                                                                    signal.SIG_IGN)) as proc:
                 try:
-                    proc.stdout.read(len(answered(b"1")))
+                    read_exactly(proc.stdout, len(answered(b"1")))
                     proc.stdout.close()
                     self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
                 finally:
                     proc.kill()
+
+
+class Prompts(unittest.TestCase):
+    def test_each_prompt_arrives_before_the_value_is_written(self):
+        # Both ends are pipes and stdin stays open, so a prompt left in a buffer never comes.
+        with subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, bufsize=0) as proc:
+            try:
+                for _ in range(2):
+                    for prompt, value in ((b"Input speed: ", b"24\n"),
+                                          (b"Input distance: ", b"600\n"),
+                                          (b"Input brake: ", b"4\n")):
+                        self.assertEqual(read_exactly(proc.stdout, len(prompt)), prompt)
+                        proc.stdin.write(value)
+                    self.assertEqual(read_exactly(proc.stdout, 17), b"Total_Mui = 0.5\n\n")
+                self.assertEqual(read_exactly(proc.stdout, 13), b"Input speed: ")
+                proc.stdin.close()
+                self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+            finally:
+                proc.kill()
+
+
+def run_with(stdin, stdout=subprocess.PIPE, preexec_fn=None):
+    """Runs the binary on the given stdin and stdout; returns stdout, stderr and status."""
+    with subprocess.Popen([BINARY], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                          preexec_fn=preexec_fn) as proc:
+        try:
+            out = read_to_end(proc.stdout) if stdout == subprocess.PIPE else None
+            err = read_to_end(proc.stderr)
+            return out, err, proc.wait(timeout=TIMEOUT)
+        finally:
+            proc.kill()
+
+
+class ReadErrors(unittest.TestCase):
+    def test_standard_input_closed(self):
+        out, err, status = run_with(subprocess.DEVNULL, preexec_fn=lambda: os.close(0))
+        self.assertEqual(out, CLOSING)
+        self.assertEqual(err, b"fuzzy_brake: cannot read standard input: Bad file descriptor\n")
+        self.assertEqual(status, 1)
+
+    def test_standard_input_a_directory(self):
+        directory = os.open("/", os.O_RDONLY)
+        try:
+            out, err, status = run_with(directory)
+        finally:
+            os.close(directory)
+        self.assertEqual(out, CLOSING)
+        self.assertEqual(err, b"fuzzy_brake: cannot read standard input: Is a directory\n")
+        self.assertEqual(status, 1)
+
+    def test_non_blocking_input_with_nothing_ready(self):
+        reader, writer = os.pipe()
+        try:
+            fcntl.fcntl(reader, fcntl.F_SETFL, fcntl.fcntl(reader, fcntl.F_GETFL) | os.O_NONBLOCK)
+            out, err, status = run_with(reader)
+        finally:
+            os.close(reader)
+            os.close(writer)
+        self.assertEqual(out, CLOSING)
+        self.assertEqual(
+            err, b"fuzzy_brake: cannot read standard input: Resource temporarily unavailable\n")
+        self.assertEqual(status, 1)
+
+    def test_a_terminal_that_hung_up_in_the_middle_of_a_query(self):
+        controller, terminal = os.openpty()
+        with subprocess.Popen([BINARY], stdin=terminal, stdout=terminal, stderr=subprocess.PIPE,
+                              start_new_session=True) as proc:
+            try:
+                os.close(terminal)
+                screen = b""
+                while not screen.endswith(b"Input distance: "):
+                    ready, _, _ = select.select([controller], [], [], TIMEOUT)
+                    self.assertTrue(ready, f"no prompt: {screen!r}")
+                    screen += os.read(controller, 4096)
+                    if screen.endswith(b"Input speed: "):
+                        os.write(controller, b"24\n")
+                os.close(controller)
+                err = read_to_end(proc.stderr)
+                self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
+            finally:
+                proc.kill()
+        self.assertEqual(err, b"fuzzy_brake: cannot read standard input: Input/output error\n")
+
+
+class WriteErrors(unittest.TestCase):
+    def test_a_full_device(self):
+        with open("/dev/full", "wb") as full:
+            _, err, status = run_with(subprocess.DEVNULL, stdout=full)
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: "
+                              b"No space left on device\n")
+        self.assertEqual(status, 1)
+
+    def test_standard_output_closed(self):
+        _, err, status = run_with(subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  preexec_fn=lambda: os.close(1))
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Bad file descriptor\n")
+        self.assertEqual(status, 1)
+
+    def test_only_the_last_line_end_fails(self):
+        # A file size limit one byte short of the whole session: every write but the last
+        # fits. SIGXFSZ is ignored so that the write fails instead of killing the process.
+        whole = answered(b"0.5") + CLOSING
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (len(whole) - 1, len(whole) - 1))
+
+        with tempfile.TemporaryFile() as stdin_file, tempfile.TemporaryFile() as stdout_file:
+            stdin_file.write(b"24 600 4\n")
+            stdin_file.seek(0)
+            _, err, status = run_with(stdin_file, stdout=stdout_file, preexec_fn=limit_file_size)
+            stdout_file.seek(0)
+            self.assertEqual(stdout_file.read(), whole[:-1])
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: File too large\n")
+        self.assertEqual(status, 1)
+
+
+class Diagnostics(unittest.TestCase):
+    def test_each_message_is_one_write(self):
+        strace = shutil.which("strace")
+        self.assertIsNotNone(strace, "strace is needed (scripts/install-prerequisites)")
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "writes")
+            done = subprocess.run(
+                [strace, "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "256", "-o", log,
+                 BINARY], input=b"abc\n24 x" + b"\xff" * 50 + b"\n24 600", capture_output=True,
+                timeout=TIMEOUT, check=False,
+                # LeakSanitizer cannot run under ptrace; the other sanitizers can.
+                env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+            with open(log, encoding="ascii") as writes:
+                to_stderr = [line for line in writes if line.startswith("write(2,")]
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(len(done.stderr.splitlines()), 3)
+        self.assertEqual(len(to_stderr), 3, to_stderr)
+        for call, line in zip(to_stderr, done.stderr.splitlines(keepends=True)):
+            self.assertTrue(call.rstrip().endswith(f"= {len(line)}"), call)
 
 
 class StartUp(unittest.TestCase):
@@ -128,24 +300,26 @@ class StartUp(unittest.TestCase):
                                                                     (limit, limit)))
         self.assertEqual(done.stdout, b"")
         self.assertEqual(done.stderr,
-                         b"cannot allocate memory for the rule tables (about 54 MB)\n")
+                         b"fuzzy_brake: cannot allocate memory for the rule tables (about 54 MB)\n")
         self.assertEqual(done.returncode, 2)
 
 
 class RejectedValues(unittest.TestCase):
     CASES = [
-        (b"abc 600 4\n", b"Input speed: \n", b'speed: "abc" is not a number\n'),
+        (b"abc 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "abc" is not a number\n'),
         (b"24 abc 4\n", b"Input speed: Input distance: \n",
-         b'distance: "abc" is not a number\n'),
-        (b"24 600 4abc\n", PROMPTS + b"\n", b'brake: "4abc" is not a number\n'),
-        (b"1,5 600 4\n", b"Input speed: \n", b'speed: "1,5" is not a number\n'),
-        (b"nan 600 4\n", b"Input speed: \n", b'speed: "nan" is not a number\n'),
-        (b"24 600 inf\n", PROMPTS + b"\n", b'brake: "inf" is not a number\n'),
-        (b"1e400 600 4\n", b"Input speed: \n", b'speed: "1e400" is not a number\n'),
+         b'fuzzy_brake: distance: "abc" is not a number\n'),
+        (b"24 600 4abc\n", PROMPTS + b"\n", b'fuzzy_brake: brake: "4abc" is not a number\n'),
+        (b"1,5 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "1,5" is not a number\n'),
+        (b"nan 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "nan" is not a number\n'),
+        (b"24 600 inf\n", PROMPTS + b"\n", b'fuzzy_brake: brake: "inf" is not a number\n'),
+        (b"1e400 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "1e400" is not a number\n'),
         (b"\x1b[2J\xff 600 4\n", b"Input speed: \n",
-         b'speed: "\\x1b[2J\\xff" is not a number\n'),
+         b'fuzzy_brake: speed: "\\x1b[2J\\xff" is not a number\n'),
         (b"x" * 50 + b"\n", b"Input speed: \n",
-         b'speed: "' + b"x" * 40 + b'"... is not a number\n'),
+         b'fuzzy_brake: speed: "' + b"x" * 40 + b'"... is not a number\n'),
+        (b"24." + b"0" * 1022 + b" 600 4\n", b"Input speed: \n",
+         b'fuzzy_brake: speed: "24.' + b"0" * 37 + b'"... is too long to be a number\n'),
     ]
 
     def test_each_rejected_token(self):
@@ -155,6 +329,10 @@ class RejectedValues(unittest.TestCase):
                 self.assertEqual(out, cycle + answered(b"1") + CLOSING)
                 self.assertEqual(err, message)
                 self.assertEqual(status, 1)
+
+    def test_a_number_of_1024_bytes_is_read(self):
+        out, err, status = run(b"24." + b"0" * 1021 + b" 600 4\n")
+        self.assertEqual((out, err, status), (answered(b"0.5") + CLOSING, b"", 0))
 
     def test_tiny_number_reads_as_zero(self):
         self.assertEqual(run(b"1e-400 1e3 0\n"), (answered(b"0") + CLOSING, b"", 0))

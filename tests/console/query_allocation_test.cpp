@@ -29,7 +29,7 @@ long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cy
   std::ostream out(&discard);
   std::ostream err(&discard);
   const long before = allocations.load();
-  console::run_queries(tables, in, out, err);
+  console::run_queries(tables, {in, out, err});
   return allocations.load() - before;
 }
 

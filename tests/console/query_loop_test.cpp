@@ -4,8 +4,13 @@
 
 #include "printable.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <sys/types.h>
 
 namespace {
 
@@ -35,7 +40,7 @@ protected:
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = console::run_queries(*tables, in, out, err);
+    const int status = console::run_queries(*tables, {in, out, err});
     return {out.str(), err.str(), status};
   }
   static fuzzy::RuleTables *tables;
@@ -113,8 +118,8 @@ class CutOffQueryTest : public QueryLoopTest, public testing::WithParamInterface
 TEST_P(CutOffQueryTest, ReportsTheIncompleteQueryAndFails) {
   const Session session = run(GetParam().input);
   EXPECT_EQ(session.out, GetParam().out);
-  EXPECT_EQ(session.err, "input ended before the query was complete\n");
-  EXPECT_EQ(session.status, console::exit_input_fault);
+  EXPECT_EQ(session.err, "fuzzy_brake: input ended before the query was complete\n");
+  EXPECT_EQ(session.status, console::exit_fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,32 +147,36 @@ TEST_P(RejectedValueTest, ReportsTheTokenAndAnswersNothingForThatLine) {
   const Session session = run(c.input);
   EXPECT_EQ(session.out, std::string(c.out_before_closing) + closing);
   EXPECT_EQ(session.err, c.err);
-  EXPECT_EQ(session.status, console::exit_input_fault);
+  EXPECT_EQ(session.status, console::exit_fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BadTokens, RejectedValueTest,
-    testing::Values(
-        RejectCase{"abc\n", "Input speed: \n", "speed: \"abc\" is not a number\n"},
-        RejectCase{"24 abc 4\n", "Input speed: Input distance: \n",
-                   "distance: \"abc\" is not a number\n"},
-        RejectCase{"24 600 4x\n", "Input speed: Input distance: Input brake: \n",
-                   "brake: \"4x\" is not a number\n"},
-        RejectCase{"1,5 600 4\n", "Input speed: \n", "speed: \"1,5\" is not a number\n"},
-        RejectCase{"nan 600 4\n", "Input speed: \n", "speed: \"nan\" is not a number\n"},
-        RejectCase{"24 inf 4\n", "Input speed: Input distance: \n",
-                   "distance: \"inf\" is not a number\n"},
-        RejectCase{"1e400 600 4\n", "Input speed: \n", "speed: \"1e400\" is not a number\n"},
-        RejectCase{"\x1b]0;pwned\x07 1 2\n", "Input speed: \n",
-                   "speed: \"\\x1b]0;pwned\\x07\" is not a number\n"},
-        // The rest of the rejected line is dropped, even numbers on it.
-        RejectCase{"abc 20 700 4\n", "Input speed: \n", "speed: \"abc\" is not a number\n"}));
+    testing::Values(RejectCase{"abc\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"abc\" is not a number\n"},
+                    RejectCase{"24 abc 4\n", "Input speed: Input distance: \n",
+                               "fuzzy_brake: distance: \"abc\" is not a number\n"},
+                    RejectCase{"24 600 4x\n", "Input speed: Input distance: Input brake: \n",
+                               "fuzzy_brake: brake: \"4x\" is not a number\n"},
+                    RejectCase{"1,5 600 4\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"1,5\" is not a number\n"},
+                    RejectCase{"nan 600 4\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"nan\" is not a number\n"},
+                    RejectCase{"24 inf 4\n", "Input speed: Input distance: \n",
+                               "fuzzy_brake: distance: \"inf\" is not a number\n"},
+                    RejectCase{"1e400 600 4\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"1e400\" is not a number\n"},
+                    RejectCase{"\x1b]0;pwned\x07 1 2\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"\\x1b]0;pwned\\x07\" is not a number\n"},
+                    // The rest of the rejected line is dropped, even numbers on it.
+                    RejectCase{"abc 20 700 4\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"abc\" is not a number\n"}));
 
 TEST_F(QueryLoopTest, CarriesOnWithTheNextLineAfterARejectedValue) {
   const Session session = run("24 abc 4 20 700 4\n20 699 3\n");
   EXPECT_EQ(session.out, "Input speed: Input distance: \n" + answered("0.4975") + closing);
-  EXPECT_EQ(session.err, "distance: \"abc\" is not a number\n");
-  EXPECT_EQ(session.status, console::exit_input_fault);
+  EXPECT_EQ(session.err, "fuzzy_brake: distance: \"abc\" is not a number\n");
+  EXPECT_EQ(session.status, console::exit_fault);
 }
 
 TEST_F(QueryLoopTest, ReadsATinyNumberAsZero) {
@@ -180,17 +189,189 @@ TEST_F(QueryLoopTest, CutsShortAnOverlongToken) {
   const std::string overlong(100000, '9');
   const Session session = run(overlong + " 1 2\n20 700 4\n");
   EXPECT_EQ(session.out, "Input speed: \n" + answered("1") + closing);
-  EXPECT_EQ(session.err, "speed: \"" + std::string(40, '9') + "\"... is too long to be a number\n");
+  EXPECT_EQ(session.err,
+            "fuzzy_brake: speed: \"" + std::string(40, '9') + "\"... is too long to be a number\n");
 }
 
-TEST_F(QueryLoopTest, StopsWhenTheOutputFails) {
-  std::istringstream in("20 700 4\n20 700 4\n20 700 4\n");
+// Accepts `capacity` bytes, then fails every write as a full disk does.
+struct FullDevice : std::streambuf {
+  explicit FullDevice(std::size_t room) : capacity(room) {}
+  int_type overflow(int_type c) override {
+    if (written.size() >= capacity) {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
+    written += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::size_t capacity;
+  std::string written;
+};
+
+TEST_F(QueryLoopTest, StopsReadingWhenTheFirstPromptCannotBeWritten) {
+  std::istringstream in("20 700 4\n20 700 4\n");
+  FullDevice full(0);
+  std::ostream out(&full);
+  std::ostringstream err;
+  EXPECT_EQ(console::run_queries(*tables, {in, out, err}), console::exit_fault);
+  EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: No space left on device\n");
+  EXPECT_EQ(in.rdbuf()->in_avail(), 18);
+}
+
+// Wherever the output runs out, the session fails and says so once: every
+// prompt, result and line end is checked, the last line end included.
+TEST_F(QueryLoopTest, ReportsAFailedWriteWhereverItHappens) {
+  const std::string input = "24 600 4\nabc\n41 0 0\n";
+  const Session whole = run(input);
+  ASSERT_EQ(whole.status, console::exit_fault); // the rejected "abc"
+  for (std::size_t room = 0; room < whole.out.size(); ++room) {
+    std::istringstream in(input);
+    FullDevice device(room);
+    std::ostream out(&device);
+    std::ostringstream err;
+    EXPECT_EQ(console::run_queries(*tables, {in, out, err}), console::exit_fault) << room;
+    EXPECT_EQ(device.written, whole.out.substr(0, room));
+    const std::string message =
+        "fuzzy_brake: cannot write standard output: No space left on device\n";
+    ASSERT_GE(err.str().size(), message.size()) << room;
+    EXPECT_EQ(err.str().substr(err.str().size() - message.size()), message) << room;
+    EXPECT_EQ(err.str().find(message), err.str().size() - message.size()) << room;
+  }
+}
+
+TEST_F(QueryLoopTest, AnInMemoryStreamThatFailsCountsAsAnIOError) {
+  std::istringstream in("20 700 4\n");
   std::ostringstream out;
   std::ostringstream err;
   out.setstate(std::ios::badbit);
-  EXPECT_EQ(console::run_queries(*tables, in, out, err), console::exit_input_fault);
-  // Only the first query was read; its line end is still waiting.
-  EXPECT_EQ(in.rdbuf()->in_avail(), 19);
+  EXPECT_EQ(console::run_queries(*tables, {in, out, err}), console::exit_fault);
+  EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n");
+}
+
+// The line end goes out before the message, so that at a terminal the message
+// stands on a line of its own, not after the prompt.
+TEST_F(QueryLoopTest, EndsThePromptLineBeforeSayingTheQueryWasCutOff) {
+  std::istringstream in("24 600");
+  std::ostringstream both;
+  EXPECT_EQ(console::run_queries(*tables, {in, both, both}), console::exit_fault);
+  EXPECT_EQ(both.str(), "Input speed: Input distance: Input brake: \n"
+                        "fuzzy_brake: input ended before the query was complete\n");
+}
+
+// Reads a C stream one byte at a time, as the stream buffer of std::cin does.
+struct CFileBuffer : std::streambuf {
+  explicit CFileBuffer(std::FILE *f) : file(f) {}
+  int_type underflow() override {
+    const int c = std::getc(file);
+    if (c == EOF) {
+      return traits_type::eof();
+    }
+    std::ungetc(c, file);
+    return c;
+  }
+  int_type uflow() override {
+    const int c = std::getc(file);
+    return c == EOF ? traits_type::eof() : c;
+  }
+  std::FILE *file;
+};
+
+// A C stream that yields `text`, then fails every read with `error`.
+struct FailingSource {
+  std::string text;
+  int error;
+  std::size_t at = 0;
+};
+
+std::FILE *open_failing_source(FailingSource &source) {
+  cookie_io_functions_t functions{};
+  functions.read = [](void *cookie, char *buffer, std::size_t size) -> ssize_t {
+    auto &src = *static_cast<FailingSource *>(cookie);
+    if (src.at == src.text.size()) {
+      errno = src.error;
+      return -1;
+    }
+    const std::size_t n = std::min(size, src.text.size() - src.at);
+    src.text.copy(buffer, n, src.at);
+    src.at += n;
+    return static_cast<ssize_t>(n);
+  };
+  return fopencookie(&source, "r", functions);
+}
+
+struct ReadErrorCase {
+  const char *input; // what is read before the error
+  int error;
+  const char *out;
+  const char *err;
+};
+
+std::ostream &operator<<(std::ostream &out, const ReadErrorCase &c) {
+  return out << test_support::printable(c.input) << "_errno_" << c.error;
+}
+
+class ReadErrorTest : public QueryLoopTest, public testing::WithParamInterface<ReadErrorCase> {};
+
+TEST_P(ReadErrorTest, IsReportedAndFailsNeverTakenForTheEndOfInput) {
+  const ReadErrorCase &c = GetParam();
+  FailingSource source{c.input, c.error};
+  std::FILE *file = open_failing_source(source);
+  ASSERT_NE(file, nullptr);
+  CFileBuffer buffer(file);
+  std::istream in(&buffer);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(console::run_queries(*tables, {in, out, err, file}), console::exit_fault);
+  EXPECT_EQ(out.str(), c.out);
+  EXPECT_EQ(err.str(), c.err);
+  std::fclose(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ReadErrorTest,
+    testing::Values(
+        ReadErrorCase{"", EBADF, "Input speed: \n",
+                      "fuzzy_brake: cannot read standard input: Bad file descriptor\n"},
+        ReadErrorCase{"", EAGAIN, "Input speed: \n",
+                      "fuzzy_brake: cannot read standard input: Resource temporarily "
+                      "unavailable\n"},
+        ReadErrorCase{"24 600 4\n", EIO,
+                      "Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
+                      "Input speed: \n",
+                      "fuzzy_brake: cannot read standard input: Input/output error\n"},
+        // Cut off inside the query, and even inside a token: the value read so
+        // far is not taken as the whole of it.
+        ReadErrorCase{"24 ", EIO, "Input speed: Input distance: \n",
+                      "fuzzy_brake: cannot read standard input: Input/output error\n"},
+        ReadErrorCase{"24 600 4", EISDIR, "Input speed: Input distance: Input brake: \n",
+                      "fuzzy_brake: cannot read standard input: Is a directory\n"},
+        // The error while the rest of a rejected line is dropped.
+        ReadErrorCase{"abc 1", EIO, "Input speed: \n",
+                      "fuzzy_brake: speed: \"abc\" is not a number\n"
+                      "fuzzy_brake: cannot read standard input: Input/output error\n"}));
+
+TEST_F(QueryLoopTest, AQueryCutOffByEndOfFileIsNoReadError) {
+  std::FILE *ended = std::tmpfile();
+  ASSERT_NE(ended, nullptr);
+  std::fputs("24 600 4\n41", ended);
+  std::rewind(ended);
+  CFileBuffer buffer(ended);
+  std::istream in(&buffer);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(console::run_queries(*tables, {in, out, err, ended}), console::exit_fault);
+  EXPECT_EQ(err.str(), "fuzzy_brake: input ended before the query was complete\n");
+  std::fclose(ended);
+}
+
+TEST_F(QueryLoopTest, ReadsATokenOf1024BytesAndRejectsOneOf1025) {
+  const std::string number = "24." + std::string(1021, '0');
+  ASSERT_EQ(number.size(), 1024U);
+  EXPECT_EQ(run(number + " 600 4\n").out, answered("0.5") + closing);
+  const Session overlong = run(number + "0 600 4\n");
+  EXPECT_EQ(overlong.out, std::string("Input speed: \n") + closing);
+  EXPECT_EQ(overlong.err, "fuzzy_brake: speed: \"24." + std::string(37, '0') +
+                              "\"... is too long to be a number\n");
 }
 
 TEST_F(QueryLoopTest, AnswerQueryWritesOnlyTheResultLine) {

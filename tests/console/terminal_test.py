@@ -43,15 +43,27 @@ class TerminalSession:
         """Types end-of-input (Ctrl-D) at the prompt and returns the exit status."""
         self.type(b"\x04")
         deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
+        while True:
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([self.fd], [], [], max(remaining, 0))
+            if not ready:
+                os.kill(self.pid, 9)
+                raise AssertionError(f"the program did not end; screen: {self.screen!r}")
             try:
                 chunk = os.read(self.fd, 4096)
-            except OSError:
+            except OSError:  # the program has gone and the terminal closed
                 break
             if not chunk:
                 break
             self.screen += chunk
-        _, status = os.waitpid(self.pid, 0)
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid != 0:
+                break
+            if time.monotonic() > deadline:
+                os.kill(self.pid, 9)
+                raise AssertionError("the program did not exit")
+            time.sleep(0.01)
         os.close(self.fd)
         return os.waitstatus_to_exitcode(status)
 
@@ -107,7 +119,18 @@ class Terminal(unittest.TestCase):
         session.wait_for(b"\r\n\r\nInput speed: ")
         self.assertEqual(session.finish(), 1)
         self.assertEqual(shown_lines(session.screen), [
-            "Input speed: fast", 'speed: "fast" is not a number', "", "Input speed: ", ""])
+            "Input speed: fast", 'fuzzy_brake: speed: "fast" is not a number', "", "Input speed: ", ""])
+
+
+    def test_end_of_input_in_the_middle_of_a_query(self):
+        session = TerminalSession()
+        session.wait_for(b"Input speed: ")
+        session.type(b"24\n")
+        session.wait_for(b"Input distance: ")
+        self.assertEqual(session.finish(), 1)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 24", "Input distance: ",
+            "fuzzy_brake: input ended before the query was complete", ""])
 
 
 if __name__ == "__main__":

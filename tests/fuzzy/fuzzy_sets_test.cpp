@@ -88,18 +88,68 @@ INSTANTIATE_TEST_SUITE_P(
 // At the printed precision both forms agree, but on the grid they are not the
 // same doubles: the distance sets must divide by 200, not multiply by 0.005.
 TEST(DistanceSets, DivideTheDistanceFromThePeakBy200) {
-  int distances_where_forms_differ = 0;
-  for (int d = 500; d <= 900; ++d) {
-    const double x = d;
-    const double delta = x <= 700 ? 700 - x : x - 700;
-    const double divided = 1.0 - delta / 200.0;
-    if (divided != 1.0 - delta * 0.005) {
-      ++distances_where_forms_differ;
+  struct DistanceSet {
+    double (*membership)(double);
+    double peak;
+  };
+  for (const DistanceSet set :
+       {DistanceSet{fuzzy::distance_700, 700}, {fuzzy::distance_500, 500}}) {
+    int distances_where_forms_differ = 0;
+    for (int d = static_cast<int>(set.peak) - 200; d <= static_cast<int>(set.peak) + 200; ++d) {
+      const double x = d;
+      const double delta = x <= set.peak ? set.peak - x : x - set.peak;
+      const double divided = 1.0 - delta / 200.0;
+      if (divided != 1.0 - delta * 0.005) {
+        ++distances_where_forms_differ;
+      }
+      EXPECT_EQ(set.membership(x), divided) << "peak " << set.peak << ", distance " << d;
     }
-    EXPECT_EQ(fuzzy::distance_700(x), divided) << "distance " << d;
+    ASSERT_GT(distances_where_forms_differ, 0) << "no grid distance tells the two forms apart";
   }
-  ASSERT_GT(distances_where_forms_differ, 0) << "no grid distance tells the two forms apart";
 }
+
+struct Triangle {
+  const char *set;
+  double (*membership)(double);
+  double left_foot;
+  double peak;
+  double right_foot;
+};
+
+std::ostream &operator<<(std::ostream &out, const Triangle &t) { return out << t.set; }
+
+class TriangleTest : public testing::TestWithParam<Triangle> {};
+
+// From two steps outside one foot to two outside the other, in half-steps: the
+// degree falls linearly from the peak, is exactly 0 at and beyond both feet,
+// and is never below 0, wherever a foot or a slope were misplaced.
+TEST_P(TriangleTest, FallsLinearlyToZeroAtBothFeet) {
+  const Triangle &t = GetParam();
+  const double half_width = t.peak - t.left_foot;
+  ASSERT_EQ(t.right_foot - t.peak, half_width);
+  const int half_steps = static_cast<int>((t.right_foot - t.left_foot + 4) * 2);
+  for (int step = 0; step <= half_steps; ++step) {
+    const double x = t.left_foot - 2 + step * 0.5;
+    const double from_peak = x < t.peak ? t.peak - x : x - t.peak;
+    const double expected = from_peak >= half_width ? 0.0 : 1.0 - from_peak / half_width;
+    const double degree = t.membership(x);
+    EXPECT_NEAR(degree, expected, 1e-12) << t.set << "(" << x << ")";
+    EXPECT_GE(degree, 0.0) << t.set << "(" << x << ")";
+    if (x <= t.left_foot || x >= t.right_foot) {
+      EXPECT_EQ(degree, 0.0) << t.set << "(" << x << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SixSets, TriangleTest,
+    testing::Values(Triangle{"speed_20", fuzzy::speed_20, 12, 20, 28},
+                    Triangle{"distance_700", fuzzy::distance_700, 500, 700, 900},
+                    Triangle{"brake_4", fuzzy::brake_4, 2, 4, 6},
+                    Triangle{"speed_28", fuzzy::speed_28, 20, 28, 36},
+                    Triangle{"distance_500", fuzzy::distance_500, 300, 500, 700},
+                    Triangle{"brake_5", fuzzy::brake_5, 3, 5, 7}),
+    [](const testing::TestParamInfo<Triangle> &param) { return std::string(param.param.set); });
 
 // The sets are symmetric: mirrored points about the peak have the same degree.
 TEST(Sets, AreSymmetricAboutThePeak) {

@@ -14,7 +14,7 @@ class Install(unittest.TestCase):
     def test_installs_the_program_and_its_manual_page(self):
         with tempfile.TemporaryDirectory() as prefix:
             subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix], check=True,
-                           stdout=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, timeout=60)
             program = os.path.join(prefix, "bin", "fuzzy_brake")
             manual = os.path.join(prefix, "share", "man", "man1", "fuzzy_brake.1")
             self.assertTrue(os.access(program, os.X_OK), program)

@@ -13,13 +13,13 @@ SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "THE RULE BASE", "MATCHING VALUES
 class ManualPage(unittest.TestCase):
     def test_groff_reports_nothing(self):
         done = subprocess.run(["groff", "-t", "-man", "-ww", "-z", "-Tutf8", PAGE],
-                              capture_output=True, check=False)
+                              capture_output=True, check=False, timeout=60)
         self.assertEqual((done.stderr.decode(), done.returncode), ("", 0))
 
     def test_man_renders_it_on_an_80_column_terminal(self):
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
         done = subprocess.run(["man", "--warnings", "-l", PAGE], capture_output=True, env=env,
-                              check=False)
+                              check=False, timeout=60)
         self.assertEqual((done.stderr.decode(), done.returncode), ("", 0))
         lines = done.stdout.decode().splitlines()
         for section in SECTIONS:

@@ -1,0 +1,231 @@
+// libFuzzer target: arbitrary bytes split into tokens, each read as a number
+// and quoted for a message, against oracles that share no code with the reader:
+// a state machine for the grammar, std::from_chars for the value, and an
+// unescaper for the quoted form. No tables, so it runs fast.
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "console/number_token.hpp"
+#include "console/quoted_token.hpp"
+#include "console/token_reader.hpp"
+
+namespace {
+
+void check(bool holds) {
+  if (!holds) {
+    std::abort();
+  }
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The next whitespace-separated token at or after `at`; empty at the end.
+std::string_view next_token(std::string_view input, std::size_t &at) {
+  while (at < input.size() && is_space(input[at])) {
+    ++at;
+  }
+  const std::size_t start = at;
+  while (at < input.size() && !is_space(input[at])) {
+    ++at;
+  }
+  return input.substr(start, at - start);
+}
+
+// Reads the fuzzer's bytes in place.
+struct InputBuffer : std::streambuf {
+  explicit InputBuffer(std::string_view bytes) {
+    char *begin = const_cast<char *>(bytes.data()); // only ever read
+    setg(begin, begin, begin + bytes.size());
+  }
+};
+
+// The number grammar as a state machine, written apart from the reader's own
+// scanner: [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
+enum State : std::uint8_t {
+  start,
+  signed_start,
+  integer,
+  bare_point,
+  fraction,
+  exponent_mark,
+  exponent_sign,
+  exponent,
+  rejected,
+};
+enum CharClass : std::uint8_t { digit, sign, point, mark, other };
+
+constexpr std::array<std::array<State, 5>, 9> transitions{{
+    //  digit     sign           point       mark           other
+    {integer, signed_start, bare_point, rejected, rejected}, // start
+    {integer, rejected, bare_point, rejected, rejected},     // signed_start
+    {integer, rejected, fraction, exponent_mark, rejected},  // integer
+    {fraction, rejected, rejected, rejected, rejected},      // bare_point
+    {fraction, rejected, rejected, exponent_mark, rejected}, // fraction
+    {exponent, exponent_sign, rejected, rejected, rejected}, // exponent_mark
+    {exponent, rejected, rejected, rejected, rejected},      // exponent_sign
+    {exponent, rejected, rejected, rejected, rejected},      // exponent
+    {rejected, rejected, rejected, rejected, rejected},      // rejected
+}};
+
+CharClass classify(char c) {
+  if (c >= '0' && c <= '9') {
+    return digit;
+  }
+  if (c == '+' || c == '-') {
+    return sign;
+  }
+  if (c == '.') {
+    return point;
+  }
+  return c == 'e' || c == 'E' ? mark : other;
+}
+
+bool matches_grammar(std::string_view token) {
+  State state = start;
+  for (const char c : token) {
+    state = transitions[state][classify(c)];
+  }
+  return state == integer || state == fraction || state == exponent;
+}
+
+// The power of ten of the token's leading nonzero digit, saturated; the token
+// matches the grammar and is not zero.
+long long decimal_magnitude(std::string_view token) {
+  const std::size_t exponent_at = token.find_first_of("eE");
+  const std::string_view mantissa = token.substr(0, exponent_at);
+  long long exponent = 0;
+  if (exponent_at != std::string_view::npos) {
+    std::string_view digits = token.substr(exponent_at + 1);
+    const bool negative = digits.front() == '-';
+    if (digits.front() == '+' || digits.front() == '-') {
+      digits.remove_prefix(1);
+    }
+    for (const char c : digits) {
+      exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
+    }
+    exponent = negative ? -exponent : exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  const long long position = static_cast<long long>(point) - static_cast<long long>(first);
+  return exponent + (first < point ? position - 1 : position);
+}
+
+// What the reader must make of a token: nullopt for a rejection.
+std::optional<double> expected_value(std::string_view token) {
+  if (token.size() > console::max_number_length || !matches_grammar(token)) {
+    return std::nullopt;
+  }
+  std::string_view unsigned_part = token;
+  const bool negative = token.front() == '-';
+  if (token.front() == '+' || token.front() == '-') {
+    unsigned_part.remove_prefix(1); // from_chars takes no plus sign
+  }
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
+  check(end == unsigned_part.data() + unsigned_part.size());
+  if (error == std::errc::result_out_of_range) {
+    if (decimal_magnitude(token) >= 0) {
+      return std::nullopt; // too large for a double
+    }
+    value = 0; // too small: 0 or a subnormal, checked below
+  }
+  return negative ? -value : value;
+}
+
+void check_value(std::string_view token, std::optional<double> read) {
+  const std::optional<double> expected = expected_value(token);
+  check(read.has_value() == expected.has_value());
+  if (!read) {
+    return;
+  }
+  if (std::bit_cast<std::uint64_t>(*read) == std::bit_cast<std::uint64_t>(*expected)) {
+    return;
+  }
+  // An underflow: the reader may round to the nearest subnormal instead of 0.
+  check(*expected == 0 && decimal_magnitude(token) < 0 && std::fpclassify(*read) == FP_SUBNORMAL);
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  check(c >= 'a' && c <= 'f');
+  return c - 'a' + 10;
+}
+
+// The bytes a quoted form stands for; it must be printable ASCII and well formed.
+std::string unquote(std::string_view quoted, bool &cut_short) {
+  for (const char c : quoted) {
+    check(c >= 0x20 && c < 0x7f);
+  }
+  cut_short = quoted.ends_with("\"...");
+  if (cut_short) {
+    quoted.remove_suffix(3);
+  }
+  check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"');
+  quoted = quoted.substr(1, quoted.size() - 2);
+  std::string bytes;
+  for (std::size_t at = 0; at < quoted.size(); ++at) {
+    const char c = quoted[at];
+    check(c != '"');
+    if (c != '\\') {
+      bytes += c;
+      continue;
+    }
+    check(at + 1 < quoted.size());
+    const char escaped = quoted[++at];
+    if (escaped == '"' || escaped == '\\') {
+      bytes += escaped;
+      continue;
+    }
+    check(escaped == 'x' && at + 2 < quoted.size());
+    const int byte = hex_value(quoted[at + 1]) * 16 + hex_value(quoted[at + 2]);
+    check(byte < 0x20 || byte >= 0x7f); // printable bytes stand as themselves
+    bytes += static_cast<char>(byte);
+    at += 2;
+  }
+  return bytes;
+}
+
+void check_quoted(std::string_view token) {
+  const console::QuotedToken quoted = console::quote_token(token);
+  check(quoted.length <= console::max_quoted_length);
+  bool cut_short = false;
+  const std::string shown = unquote(console::quoted_text(quoted), cut_short);
+  check(shown == token.substr(0, console::quoted_token_length));
+  check(cut_short == (token.size() > console::quoted_token_length));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char *>(data), size);
+  InputBuffer in(input);
+  console::TokenBuffer token{};
+  std::size_t at = 0;
+  for (std::string_view expected = next_token(input, at); !expected.empty();
+       expected = next_token(input, at)) {
+    check(console::read_token(in, token));
+    check(token.length == expected.size());
+    const std::string_view text = console::token_text(token);
+    check(text == expected.substr(0, console::max_number_length + 1));
+    check(console::is_overlong(token) == (expected.size() > console::max_number_length));
+    check_value(expected, console::parse_number(text));
+    check_quoted(text);
+  }
+  check(!console::read_token(in, token));
+  return 0;
+}

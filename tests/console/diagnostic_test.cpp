@@ -1,0 +1,57 @@
+#include "console/diagnostic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps each write it is handed apart, as the writes a file descriptor would see.
+struct WriteRecorder : std::streambuf {
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    writes.emplace_back(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    writes.emplace_back(1, traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::vector<std::string> writes;
+};
+
+TEST(Diagnostic, ReachesTheStreamAsOneWholeLineWithTheProgramsName) {
+  WriteRecorder recorder;
+  std::ostream err(&recorder);
+  console::Diagnostic line = console::start_diagnostic();
+  console::append(line, "distance: ");
+  console::append(line, "\"abc\"");
+  console::append(line, " is not a number");
+  EXPECT_TRUE(console::write_diagnostic(err, line));
+  EXPECT_EQ(recorder.writes,
+            std::vector<std::string>{"fuzzy_brake: distance: \"abc\" is not a number\n"});
+}
+
+TEST(Diagnostic, CutsOffWhatDoesNotFitButKeepsTheLineEnd) {
+  WriteRecorder recorder;
+  std::ostream err(&recorder);
+  console::Diagnostic line = console::start_diagnostic();
+  console::append(line, std::string(1000, 'x'));
+  console::append(line, "more");
+  console::write_diagnostic(err, line);
+  ASSERT_EQ(recorder.writes.size(), 1U);
+  const std::string &written = recorder.writes.front();
+  EXPECT_EQ(written.size(), console::max_diagnostic_length);
+  EXPECT_EQ(written.back(), '\n');
+  EXPECT_EQ(written.find("more"), std::string::npos);
+}
+
+TEST(Diagnostic, SaysWhenTheStreamFailed) {
+  std::ostream err(nullptr);
+  console::Diagnostic line = console::start_diagnostic();
+  EXPECT_FALSE(console::write_diagnostic(err, line));
+}
+
+} // namespace
