@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console/query_loop.hpp"
+#include "iterations.hpp"
 #include "null_stream.hpp"
 #include "paired_timing.hpp"
 #include "shared_tables.hpp"
@@ -90,4 +91,6 @@ void thousand_queries_piped_against_in_process(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(thousand_queries_piped_against_in_process)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(thousand_queries_piped_against_in_process)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(2));

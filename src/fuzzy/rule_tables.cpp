@@ -35,9 +35,9 @@ RuleTables build_rule_tables() {
   // Uninitialised on purpose: every byte is written below, and zeroing 54 MB
   // first would cost as much again.
   RuleTables tables;
-  tables.rule1_points = std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS);
-  tables.rule2_points = std::make_unique_for_overwrite<GridPoint[]>(GRID_POINTS);
-  tables.total_mui = std::make_unique_for_overwrite<double[]>(GRID_POINTS);
+  tables.rule1_points = allocate_table<GridPoint>(GRID_POINTS);
+  tables.rule2_points = allocate_table<GridPoint>(GRID_POINTS);
+  tables.total_mui = allocate_table<double>(GRID_POINTS);
   fill_coordinates(tables.rule1_points.get());
   fill_coordinates(tables.rule2_points.get());
   fill_rule(tables.rule1_points.get(), rule_1);

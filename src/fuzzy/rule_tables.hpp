@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <type_traits>
 
 #include "fuzzy/grid.hpp"
 #include "fuzzy/rule_base.hpp"
+#include "fuzzy/table_memory.hpp"
 
 namespace fuzzy {
 
@@ -29,9 +29,9 @@ static_assert(std::is_standard_layout_v<GridPoint> && std::is_trivially_copyable
 // Three contiguous arrays of GRID_POINTS entries each, in grid_index order.
 // Element n of total_mui belongs to point n of both rule tables.
 struct RuleTables {
-  std::unique_ptr<GridPoint[]> rule1_points;
-  std::unique_ptr<GridPoint[]> rule2_points;
-  std::unique_ptr<double[]> total_mui;
+  Table<GridPoint> rule1_points;
+  Table<GridPoint> rule2_points;
+  Table<double> total_mui;
 };
 
 // Allocates the three arrays (about 54 MB) and fills both rule tables;
