@@ -74,7 +74,7 @@ long run_program_on(const std::string &batch) {
 void answer_batch_in_process(fuzzy::RuleTables &tables) {
   for (int i = 0; i < batch_size; ++i) {
     const Query &q = batch_queries[static_cast<std::size_t>(i) % batch_queries.size()];
-    console::answer_query(tables, q.speed, q.distance, q.brake, bench::null_stream());
+    console::answer_query(tables, q.speed, q.distance, q.brake, test_support::null_stream());
     benchmark::ClobberMemory();
   }
 }

@@ -19,6 +19,12 @@ void run_against_fastest(benchmark::State &state,
                          const std::array<std::function<void()>, count> &baselines,
                          Measured measured) {
   using clock = std::chrono::steady_clock;
+  // One untimed round first: the first touch of fresh memory and cold caches
+  // belong to neither side.
+  for (const auto &baseline : baselines) {
+    baseline();
+  }
+  measured();
   std::array<clock::duration, count> baseline_time{};
   clock::duration measured_time{};
   for (auto _ : state) {

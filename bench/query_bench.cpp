@@ -13,7 +13,7 @@ namespace {
 void one_query_against_reading_both_tables(benchmark::State &state) {
   fuzzy::RuleTables &tables = bench::shared_tables();
   bench::run_against_fastest(state, bench::every_read_of_both(tables), [&] {
-    console::answer_query(tables, 24, 600, 4, bench::null_stream());
+    console::answer_query(tables, 24, 600, 4, test_support::null_stream());
     benchmark::DoNotOptimize(tables.total_mui.get());
   });
 }

@@ -176,7 +176,9 @@ std::string heat_map_panel(const Panel &p, const fuzzy::RuleTables &tables, int 
         run_level = level;
       }
     }
-    close_run(fuzzy::DISTANCE_STEPS - 1 + distance_cell);
+    // The last cell is centred on distance 1000; its run ends a cell past it.
+    const int past_the_last_cell = fuzzy::DISTANCE_STEPS - 1 + distance_cell;
+    close_run(past_the_last_cell);
   }
   svg += "</g>\n";
   svg += axes(p, 250, 10, "distance", "speed");
@@ -238,13 +240,37 @@ std::string rule_base_svg() {
               "middle", 12, R"( fill="#444")");
 
   const double top = 120;
-  svg += membership_panel({80, top, 270, 150, 0, 40, 0, 1}, "speed", 1, 10,
+  svg += membership_panel(Panel{.left = 80,
+                                .top = top,
+                                .width = 270,
+                                .height = 150,
+                                .x_min = 0,
+                                .x_max = 40,
+                                .y_min = 0,
+                                .y_max = 1},
+                          "speed", 1, 10,
                           {{{"speed_20", fuzzy::speed_20, 20, rule1_colour, "end"},
                             {"speed_28", fuzzy::speed_28, 28, rule2_colour, "start"}}});
-  svg += membership_panel({430, top, 270, 150, 0, 1000, 0, 1}, "distance", 10, 250,
+  svg += membership_panel(Panel{.left = 430,
+                                .top = top,
+                                .width = 270,
+                                .height = 150,
+                                .x_min = 0,
+                                .x_max = 1000,
+                                .y_min = 0,
+                                .y_max = 1},
+                          "distance", 10, 250,
                           {{{"distance_500", fuzzy::distance_500, 500, rule2_colour, "end"},
                             {"distance_700", fuzzy::distance_700, 700, rule1_colour, "start"}}});
-  svg += membership_panel({780, top, 270, 150, 0, 10, 0, 1}, "brake level", 1, 2,
+  svg += membership_panel(Panel{.left = 780,
+                                .top = top,
+                                .width = 270,
+                                .height = 150,
+                                .x_min = 0,
+                                .x_max = 10,
+                                .y_min = 0,
+                                .y_max = 1},
+                          "brake level", 1, 2,
                           {{{"brake_4", fuzzy::brake_4, 4, rule1_colour, "end"},
                             {"brake_5", fuzzy::brake_5, 5, rule2_colour, "start"}}});
 
@@ -258,10 +284,25 @@ std::string rule_base_svg() {
   const double gap = 60;
   double left = 80;
   for (const int brake : levels) {
-    svg += heat_map_panel({left, map_top, map_width, 220, 0, 1000, 0, 41}, tables, brake);
+    svg += heat_map_panel(Panel{.left = left,
+                                .top = map_top,
+                                .width = map_width,
+                                .height = 220,
+                                .x_min = 0,
+                                .x_max = 1000,
+                                .y_min = 0,
+                                .y_max = 41},
+                          tables, brake);
     left += map_width + gap;
   }
-  svg += colour_scale({left - gap + 30, map_top, 16, 220, 0, 1, 0, 1});
+  svg += colour_scale(Panel{.left = left - gap + 30,
+                            .top = map_top,
+                            .width = 16,
+                            .height = 220,
+                            .x_min = 0,
+                            .x_max = 1,
+                            .y_min = 0,
+                            .y_max = 1});
   svg += text(canvas_width / 2.0, canvas_height - 20,
               "Each cell is one speed step by ten distance steps of the grid; every other brake "
               "level has Total_Mui 0 everywhere.",

@@ -40,8 +40,8 @@ RuleTables build_rule_tables() {
   tables.total_mui = allocate_table<double>(GRID_POINTS);
   fill_coordinates(tables.rule1_points.get());
   fill_coordinates(tables.rule2_points.get());
-  fill_rule(tables.rule1_points.get(), rule_1);
-  fill_rule(tables.rule2_points.get(), rule_2);
+  fill_rule(tables.rule1_points.get(), rule_base[0]);
+  fill_rule(tables.rule2_points.get(), rule_base[1]);
   return tables;
 }
 

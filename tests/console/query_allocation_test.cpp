@@ -3,20 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "null_stream.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 namespace {
 
 std::atomic<long> allocations{0};
-
-struct DiscardingBuffer : std::streambuf {
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-};
 
 // Heap allocations made while the loop answers `cycles` copies of `query`.
 long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cycles) {
@@ -25,11 +22,9 @@ long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cy
     input += query;
   }
   std::istringstream in(input);
-  DiscardingBuffer discard;
-  std::ostream out(&discard);
-  std::ostream err(&discard);
+  std::ostream &discard = test_support::null_stream();
   const long before = allocations.load();
-  console::run_queries(tables, {in, out, err});
+  console::run_queries(tables, {in, discard, discard});
   return allocations.load() - before;
 }
 

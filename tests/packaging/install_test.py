@@ -16,7 +16,7 @@ class Install(unittest.TestCase):
             subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix], check=True,
                            stdout=subprocess.DEVNULL, timeout=60)
             program = os.path.join(prefix, "bin", "fuzzy_brake")
-            manual = os.path.join(prefix, "share", "man", "man1", "fuzzy_brake.1")
+            manual = os.path.join(prefix, "share", "man", "man1", "fuzzy_brake.1.gz")
             self.assertTrue(os.access(program, os.X_OK), program)
             self.assertTrue(os.path.isfile(manual), manual)
             done = subprocess.run([program], input=b"24 600 4\n", capture_output=True,

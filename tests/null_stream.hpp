@@ -1,10 +1,11 @@
-// An output stream that discards everything, so benchmarks measure no terminal.
+// An output stream that discards everything: for measuring or counting what a
+// pass does without a terminal behind it (the benchmarks and the allocation test).
 #pragma once
 
 #include <ostream>
 #include <streambuf>
 
-namespace bench {
+namespace test_support {
 
 struct NullBuffer : std::streambuf {
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
@@ -17,4 +18,4 @@ inline std::ostream &null_stream() {
   return stream;
 }
 
-} // namespace bench
+} // namespace test_support

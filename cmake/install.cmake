@@ -1,0 +1,31 @@
+# What `cmake --install` and the Debian package put in place: the program, its
+# manual page (compressed, as man expects it), the licence and the changelog.
+include(GNUInstallDirs)
+
+set(FUZZY_BRAKE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/fuzzy-brake)
+
+# Compressed with gzip -9n (no name or time stamp in the header, so the same on
+# every build) where gzip is found, as it is on every Debian system; installed
+# as it is elsewhere.
+find_program(FUZZY_BRAKE_GZIP gzip)
+function(fuzzy_brake_compressed source variable)
+  get_filename_component(name ${source} NAME)
+  if(NOT FUZZY_BRAKE_GZIP)
+    set(${variable} ${source} PARENT_SCOPE)
+    return()
+  endif()
+  set(output ${PROJECT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${FUZZY_BRAKE_GZIP} -9n --stdout ${source} > ${output}
+                     DEPENDS ${source} VERBATIM)
+  add_custom_target(compress_${name} ALL DEPENDS ${output})
+  set(${variable} ${output} PARENT_SCOPE)
+endfunction()
+
+fuzzy_brake_compressed(${PROJECT_SOURCE_DIR}/docs/fuzzy_brake.1 manual_page)
+fuzzy_brake_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog changelog)
+
+install(TARGETS fuzzy_brake RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
+        DESTINATION ${FUZZY_BRAKE_DOC_DIR})

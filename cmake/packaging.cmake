@@ -1,0 +1,27 @@
+# The Debian package: `cmake --build build --target package` makes
+# build/fuzzy-brake_<version>_<arch>.deb, installed under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fuzzy-brake) # a Debian package name has no underscore
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the fuzzy_brake authors")
+set(CPACK_PACKAGE_CONTACT "the fuzzy_brake authors <fuzzy-brake@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "evaluate a two-rule fuzzy rule base for braking")
+# CPack indents each line and writes an empty one as " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "fuzzy_brake is an interactive console program for learning or checking a
+small fuzzy controller. Its variables are speed, distance and brake level;
+two rules of triangular sets are joined by the minimum, scaled by product
+implication and combined by the maximum.
+
+At start-up it tabulates both rules over every integer point of the grid.
+It then asks, cycle after cycle, for a speed, a distance and a brake level
+and prints the combined degree of the grid point they truncate to. It works
+the same at a terminal and with queries piped in from a script.")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # fuzzy-brake_<version>_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dependencies from the binary itself
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
