@@ -76,7 +76,7 @@ int main(int argc, char **argv) {
   const bool brief = bench::brief_run();
   bool all_met = true;
   bool all_steady = true;
-  std::printf("\n%s, %ld cores%s\n", processor_name().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+  std::printf("\n%s, %ld cores online%s\n", processor_name().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
               brief ? " (brief run: goals not checked)" : "");
   std::printf("%-46s %8s %6s   %s\n", "ratio", "measured", "goal",
               "time per iteration, many / few iterations (measured, baseline)");

@@ -2,21 +2,17 @@
 // whole program on empty input against writing 54 MB in default 4 KiB pages.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "fuzzy/rule_tables.hpp"
 #include "iterations.hpp"
 #include "paired_timing.hpp"
+#include "run_program.hpp"
 
 namespace {
 
@@ -51,26 +47,8 @@ void write_54_mb_in_small_pages() {
   munmap(memory, bytes);
 }
 
-// The program from exec to exit on empty input, output discarded.
-void run_program_on_empty_input() {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::array<char *, 2> argv{const_cast<char *>(FUZZY_BRAKE_BINARY), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, FUZZY_BRAKE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
-    std::perror("posix_spawn " FUZZY_BRAKE_BINARY);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "fuzzy_brake failed on empty input\n");
-    std::exit(1);
-  }
-}
+// The program from exec to exit on empty input.
+void run_program_on_empty_input() { bench::run_program("/dev/null"); }
 
 // AnonHugePages of this process, in MiB; what building the tables adds to it is
 // how much of them huge pages back.

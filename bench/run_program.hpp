@@ -1,0 +1,40 @@
+// The built program run as a script would run it: input from a file, output
+// discarded. Any failure ends the benchmark run.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+
+// Runs FUZZY_BRAKE_BINARY with standard input from `input_path`; returns its
+// peak resident memory in KiB.
+inline long run_program(const char *input_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::array<char *, 2> argv{const_cast<char *>(FUZZY_BRAKE_BINARY), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, FUZZY_BRAKE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
+    std::perror("posix_spawn " FUZZY_BRAKE_BINARY);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "fuzzy_brake failed on %s\n", input_path);
+    std::exit(1);
+  }
+  return usage.ru_maxrss;
+}
+
+} // namespace bench
