@@ -33,23 +33,25 @@ void *allocate_table_memory(std::size_t bytes) {
   if (mapped == MAP_FAILED) {
     throw std::bad_alloc();
   }
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = round_up(start, huge_page_size);
+  char *const start = static_cast<char *>(mapped);
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  char *const aligned = start + (round_up(address, huge_page_size) - address);
   if (aligned > start) {
-    munmap(mapped, aligned - start);
+    munmap(start, static_cast<std::size_t>(aligned - start));
   }
-  const std::uintptr_t end = aligned + length;
-  if (start + length + huge_page_size > end) {
-    munmap(reinterpret_cast<void *>(end), start + length + huge_page_size - end);
+  char *const end = aligned + length;
+  char *const mapped_end = start + length + huge_page_size;
+  if (mapped_end > end) {
+    munmap(end, static_cast<std::size_t>(mapped_end - end));
   }
   // Whole huge pages only: the mapping ends with the table, so the last
   // partial 2 MiB stays in small pages and resident memory is what the table
   // needs. A kernel without transparent huge pages refuses, which is fine.
   const std::size_t huge_part = bytes / huge_page_size * huge_page_size;
   if (huge_part > 0) {
-    madvise(reinterpret_cast<void *>(aligned), huge_part, MADV_HUGEPAGE);
+    madvise(aligned, huge_part, MADV_HUGEPAGE);
   }
-  return reinterpret_cast<void *>(aligned);
+  return aligned;
 }
 
 void free_table_memory(void *memory, std::size_t bytes) noexcept {
