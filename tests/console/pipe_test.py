@@ -68,15 +68,20 @@ def run(stdin_bytes: bytes, *args: str):
     return done.stdout, done.stderr, done.returncode
 
 
+def known_queries():
+    """The shared table of known queries: typed values and the printed degree, or None."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "known_queries.txt")
+    with open(path, "rb") as table:
+        rows = [line.rstrip(b"\n").split(b"\t") for line in table
+                if line.strip() and not line.startswith(b"#")]
+    return [(typed, None if printed == b"-" else printed) for typed, printed in rows]
+
+
 class QueryTable(unittest.TestCase):
-    CASES = [
-        (b"20 700 4", b"1"), (b"28 500 5", b"1"), (b"24 600 4", b"0.5"),
-        (b"24.9 600.7 4.5", b"0.5"), (b"22 650 4", b"0.75"), (b"20 699 3", b"0.4975"),
-        (b"27 699 4", b"0.125"), (b"26 520 5", b"0.75"), (b"28 699 4", b"0.0025"),
-        (b"0 0 0", b"0"), (b"-0.5 700 4", b"0"), (b"40 1000 10", b"0"),
-        (b"20 1e3 4", b"0"), (b"41 700 4", None), (b"-1 700 4", None),
-        (b"1e10 700 4", None), (b"-1e10 700 4", None), (b"2147483648 700 4", None),
-    ]
+    CASES = known_queries()
+
+    def test_the_table_is_there(self):
+        self.assertTrue(self.CASES, "tests/known_queries.txt holds no query")
 
     def test_each_query_alone(self):
         for line, degree in self.CASES:

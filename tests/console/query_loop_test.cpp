@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "known_queries.hpp"
 #include "printable.hpp"
 
 #include <algorithm>
@@ -48,42 +49,25 @@ protected:
 
 fuzzy::RuleTables *QueryLoopTest::tables = nullptr;
 
-struct QueryCase {
-  const char *input;
-  const char *printed; // nullptr: no point matches
-};
-
-std::ostream &operator<<(std::ostream &out, const QueryCase &c) {
-  return out << test_support::printable(c.input);
-}
-
-class QueryTableTest : public QueryLoopTest, public testing::WithParamInterface<QueryCase> {};
+class QueryTableTest : public QueryLoopTest,
+                       public testing::WithParamInterface<test_support::KnownQuery> {};
 
 TEST_P(QueryTableTest, PrintsTheDegreeOfThePointTheValuesTruncateTo) {
-  const QueryCase &c = GetParam();
-  const Session session = run(c.input);
-  const std::string cycle = c.printed != nullptr ? answered(c.printed) : unmatched();
+  const test_support::KnownQuery &q = GetParam();
+  const Session session = run(q.typed + "\n");
+  const std::string cycle = q.printed ? answered(*q.printed) : unmatched();
   EXPECT_EQ(session.out, cycle + closing);
   EXPECT_EQ(session.err, "");
   EXPECT_EQ(session.status, console::exit_all_read);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queries, QueryTableTest,
-    testing::Values(QueryCase{"20 700 4\n", "1"}, QueryCase{"28 500 5\n", "1"},
-                    QueryCase{"24 600 4\n", "0.5"}, QueryCase{"24.9 600.7 4.5\n", "0.5"},
-                    QueryCase{"22 650 4\n", "0.75"}, QueryCase{"20 699 3\n", "0.4975"},
-                    QueryCase{"27 699 4\n", "0.125"}, QueryCase{"26 520 5\n", "0.75"},
-                    QueryCase{"28 699 4\n", "0.0025"}, QueryCase{"27 699 5\n", "0.0625"},
-                    QueryCase{"0 0 0\n", "0"}, QueryCase{"-0.5 700 4\n", "0"},
-                    QueryCase{"40 1000 10\n", "0"}, QueryCase{"20 1e3 4\n", "0"},
-                    QueryCase{"2e1 7e2 4e0\n", "1"}, QueryCase{"24\n600\n4\n", "0.5"},
-                    QueryCase{"41 700 4\n", nullptr}, QueryCase{"-1 700 4\n", nullptr},
-                    QueryCase{"20 1001 4\n", nullptr}, QueryCase{"20 700 11\n", nullptr},
-                    QueryCase{"1e10 700 4\n", nullptr}, QueryCase{"-1e10 700 4\n", nullptr},
-                    QueryCase{"2147483648 700 4\n", nullptr},
-                    QueryCase{"20 700 -2147483649\n", nullptr},
-                    QueryCase{"20 700 4294967300\n", nullptr}));
+INSTANTIATE_TEST_SUITE_P(Queries, QueryTableTest, testing::ValuesIn(test_support::known_queries()));
+
+TEST_F(QueryLoopTest, TakesValuesSplitOverLines) {
+  const Session session = run("24\n600\n4\n");
+  EXPECT_EQ(session.out, answered("0.5") + closing);
+  EXPECT_EQ(session.status, console::exit_all_read);
+}
 
 TEST_F(QueryLoopTest, AnswersCycleAfterCycle) {
   const Session session = run("20 700 4\n41 0 0\n24 600 4 28 500 5\n");
