@@ -10,10 +10,11 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "fuzzy/fuzzy_sets.hpp"
 #include "fuzzy/grid.hpp"
+#include "fuzzy/rule_base.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace {
@@ -102,29 +103,56 @@ std::string axes(const Panel &p, double x_step, double y_step, const std::string
 }
 
 struct SetCurve {
-  const char *name;
-  double (*membership)(double);
-  double peak;
+  const fuzzy::TriangularSet *set;
   const char *colour;
   const char *label_anchor; // keeps the two labels of a panel apart
 };
+
+constexpr std::array<const char *, 2> rule_colours{rule1_colour, rule2_colour};
+
+// The sets both rules have for one variable, in the order of their peaks: the
+// lower peak's label stands to its left, the higher one's to its right.
+std::array<SetCurve, 2> curves_for(fuzzy::TriangularSet fuzzy::Rule::*variable) {
+  std::array<SetCurve, 2> curves{};
+  for (std::size_t r = 0; r < curves.size(); ++r) {
+    curves[r] = {&(fuzzy::rule_base[r].*variable), rule_colours[r], ""};
+  }
+  if (curves[1].set->peak < curves[0].set->peak) {
+    std::swap(curves[0], curves[1]);
+  }
+  curves[0].label_anchor = "end";
+  curves[1].label_anchor = "start";
+  return curves;
+}
+
+// "speed_20 and distance_700 give brake_4", from the model.
+std::string rule_text(const fuzzy::Rule &rule) {
+  return std::string(rule.speed_set.name) + " and " + std::string(rule.distance_set.name) +
+         " give " + std::string(rule.brake_set.name);
+}
+
+// "min(speed_20, distance_700) x brake_4", from the model.
+std::string rule_formula(const fuzzy::Rule &rule) {
+  return "min(" + std::string(rule.speed_set.name) + ", " + std::string(rule.distance_set.name) +
+         ") x " + std::string(rule.brake_set.name);
+}
 
 std::string membership_panel(const Panel &p, const std::string &title, double sample_step,
                              double x_tick, const std::array<SetCurve, 2> &sets) {
   std::string svg =
       text(p.left + p.width / 2, p.top - 30, title, "middle", 14, R"( font-weight="bold")");
   svg += axes(p, x_tick, 0.5, title, "degree (0 to 1)");
-  for (const SetCurve &set : sets) {
+  for (const SetCurve &curve : sets) {
     std::string points;
     for (const double x : steps_from(p.x_min, p.x_max, sample_step)) {
-      points += format("%.1f,%.1f ", to_x(p, x), to_y(p, set.membership(x)));
+      points += format("%.1f,%.1f ", to_x(p, x), to_y(p, fuzzy::membership(*curve.set, x)));
     }
     points.pop_back();
     svg += format(R"(<polyline fill="none" stroke="%s" stroke-width="2.5" points="%s"/>)",
-                  set.colour, points.c_str()) +
+                  curve.colour, points.c_str()) +
            "\n";
-    svg += text(to_x(p, set.peak), p.top - 8, set.name, set.label_anchor, 12,
-                format(R"( fill="%s")", set.colour).c_str());
+    svg += text(to_x(p, curve.set->peak), p.top - 8, std::string(curve.set->name),
+                curve.label_anchor, 12, format(R"( fill="%s")", curve.colour).c_str());
   }
   return svg;
 }
@@ -234,9 +262,9 @@ std::string rule_base_svg() {
   svg += text(canvas_width / 2.0, 28, "fuzzy_brake: the two rules and their combined degree",
               "middle", 18, R"( font-weight="bold")");
   svg += text(canvas_width / 2.0, 50,
-              "Rule 1: speed_20 and distance_700 give brake_4.   "
-              "Rule 2: speed_28 and distance_500 give brake_5.   "
-              "(The model's variables carry no physical units.)",
+              "Rule 1: " + rule_text(fuzzy::rule_base[0]) +
+                  ".   Rule 2: " + rule_text(fuzzy::rule_base[1]) +
+                  ".   (The model's variables carry no physical units.)",
               "middle", 12, R"( fill="#444")");
 
   const double top = 120;
@@ -248,9 +276,7 @@ std::string rule_base_svg() {
                                 .x_max = 40,
                                 .y_min = 0,
                                 .y_max = 1},
-                          "speed", 1, 10,
-                          {{{"speed_20", fuzzy::speed_20, 20, rule1_colour, "end"},
-                            {"speed_28", fuzzy::speed_28, 28, rule2_colour, "start"}}});
+                          "speed", 1, 10, curves_for(&fuzzy::Rule::speed_set));
   svg += membership_panel(Panel{.left = 430,
                                 .top = top,
                                 .width = 270,
@@ -259,9 +285,7 @@ std::string rule_base_svg() {
                                 .x_max = 1000,
                                 .y_min = 0,
                                 .y_max = 1},
-                          "distance", 10, 250,
-                          {{{"distance_500", fuzzy::distance_500, 500, rule2_colour, "end"},
-                            {"distance_700", fuzzy::distance_700, 700, rule1_colour, "start"}}});
+                          "distance", 10, 250, curves_for(&fuzzy::Rule::distance_set));
   svg += membership_panel(Panel{.left = 780,
                                 .top = top,
                                 .width = 270,
@@ -270,14 +294,12 @@ std::string rule_base_svg() {
                                 .x_max = 10,
                                 .y_min = 0,
                                 .y_max = 1},
-                          "brake level", 1, 2,
-                          {{{"brake_4", fuzzy::brake_4, 4, rule1_colour, "end"},
-                            {"brake_5", fuzzy::brake_5, 5, rule2_colour, "start"}}});
+                          "brake level", 1, 2, curves_for(&fuzzy::Rule::brake_set));
 
   const double map_top = 400;
   svg += text(canvas_width / 2.0, map_top - 45,
-              "Total_Mui = max(min(speed_20, distance_700) x brake_4, "
-              "min(speed_28, distance_500) x brake_5)",
+              "Total_Mui = max(" + rule_formula(fuzzy::rule_base[0]) + ", " +
+                  rule_formula(fuzzy::rule_base[1]) + ")",
               "middle", 14, R"( font-weight="bold")");
   const std::vector<int> levels = firing_brake_levels(tables);
   const double map_width = 180;

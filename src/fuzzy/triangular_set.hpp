@@ -1,6 +1,8 @@
 // A symmetric triangular fuzzy set and its membership function.
 #pragma once
 
+#include <string_view>
+
 namespace fuzzy {
 
 // The slope is applied exactly as the set is defined: multiplying by 0.005 would
@@ -8,6 +10,7 @@ namespace fuzzy {
 enum class SlopeForm { multiply, divide };
 
 struct TriangularSet {
+  std::string_view name; // the variable and the peak, as in speed_20
   double left_foot;
   double peak;
   double right_foot;

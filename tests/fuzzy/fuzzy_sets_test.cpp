@@ -1,4 +1,5 @@
 #include "fuzzy/fuzzy_sets.hpp"
+#include "fuzzy/rule_base.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,21 @@ TEST(Sets, AreSymmetricAboutThePeak) {
     EXPECT_EQ(fuzzy::speed_20(20 - offset), fuzzy::speed_20(20 + offset)) << offset;
     EXPECT_EQ(fuzzy::brake_5(5 - offset), fuzzy::brake_5(5 + offset)) << offset;
   }
+}
+
+// The picture and its labels are drawn from the rule base, so each set's name
+// must say its variable and its peak.
+TEST(RuleBase, NamesEachSetAfterItsVariableAndPeak) {
+  const auto expected_name = [](const char *variable, const fuzzy::TriangularSet &set) {
+    return std::string(variable) + "_" + std::to_string(static_cast<int>(set.peak));
+  };
+  for (const fuzzy::Rule &rule : fuzzy::rule_base) {
+    EXPECT_EQ(rule.speed_set.name, expected_name("speed", rule.speed_set));
+    EXPECT_EQ(rule.distance_set.name, expected_name("distance", rule.distance_set));
+    EXPECT_EQ(rule.brake_set.name, expected_name("brake", rule.brake_set));
+  }
+  EXPECT_EQ(fuzzy::rule_base[0].speed_set.name, "speed_20");
+  EXPECT_EQ(fuzzy::rule_base[1].brake_set.name, "brake_5");
 }
 
 static_assert(fuzzy::speed_20(20) == 1.0 && fuzzy::brake_4(2) == 0.0,
