@@ -267,34 +267,23 @@ std::string rule_base_svg() {
                   ".   (The model's variables carry no physical units.)",
               "middle", 12, R"( fill="#444")");
 
-  const double top = 120;
-  svg += membership_panel(Panel{.left = 80,
-                                .top = top,
-                                .width = 270,
-                                .height = 150,
-                                .x_min = 0,
-                                .x_max = 40,
-                                .y_min = 0,
-                                .y_max = 1},
-                          "speed", 1, 10, curves_for(&fuzzy::Rule::speed_set));
-  svg += membership_panel(Panel{.left = 430,
-                                .top = top,
-                                .width = 270,
-                                .height = 150,
-                                .x_min = 0,
-                                .x_max = 1000,
-                                .y_min = 0,
-                                .y_max = 1},
-                          "distance", 10, 250, curves_for(&fuzzy::Rule::distance_set));
-  svg += membership_panel(Panel{.left = 780,
-                                .top = top,
-                                .width = 270,
-                                .height = 150,
-                                .x_min = 0,
-                                .x_max = 10,
-                                .y_min = 0,
-                                .y_max = 1},
-                          "brake level", 1, 2, curves_for(&fuzzy::Rule::brake_set));
+  // The three membership panels share a row; each spans its variable's range.
+  const auto membership_area = [](double left, double x_max) {
+    return Panel{.left = left,
+                 .top = 120,
+                 .width = 270,
+                 .height = 150,
+                 .x_min = 0,
+                 .x_max = x_max,
+                 .y_min = 0,
+                 .y_max = 1};
+  };
+  svg += membership_panel(membership_area(80, 40), "speed", 1, 10,
+                          curves_for(&fuzzy::Rule::speed_set));
+  svg += membership_panel(membership_area(430, 1000), "distance", 10, 250,
+                          curves_for(&fuzzy::Rule::distance_set));
+  svg += membership_panel(membership_area(780, 10), "brake level", 1, 2,
+                          curves_for(&fuzzy::Rule::brake_set));
 
   const double map_top = 400;
   svg += text(canvas_width / 2.0, map_top - 45,
