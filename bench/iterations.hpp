@@ -1,6 +1,6 @@
 // Iteration counts of the benchmarks. FUZZY_BRAKE_BENCH_BRIEF=1 in the
 // environment cuts them to a tenth, for a run that only shows that every
-// benchmark builds, runs and is not optimised away (as in CI).
+// benchmark builds, runs and does at least its baseline's work (as in CI).
 #pragma once
 
 #include <algorithm>

@@ -35,7 +35,4 @@ void floor_of_a_query(benchmark::State &state) {
 BENCHMARK(floor_of_a_query)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(40));
 BENCHMARK(one_query_against_reading_both_tables)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::iterations(25));
-BENCHMARK(one_query_against_reading_both_tables)
-    ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(200));

@@ -83,9 +83,6 @@ void program_start_up_against_writing_54_mb_in_small_pages(benchmark::State &sta
 
 BENCHMARK(build_rule_tables_against_allocating_and_writing)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::iterations(10));
-BENCHMARK(build_rule_tables_against_allocating_and_writing)
-    ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(100));
 BENCHMARK(program_start_up_against_writing_54_mb_in_small_pages)
     ->Unit(benchmark::kMillisecond)
