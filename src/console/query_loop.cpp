@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -56,19 +55,6 @@ struct Session {
   int read_error = 0; // errno of the failed read
 };
 
-// The system's text for an error. A stream held in memory fails without
-// setting errno; it counts as an I/O error.
-const char *error_text(int error_number) noexcept {
-  return std::strerror(error_number != 0 ? error_number : EIO);
-}
-
-void report(const ConsoleStreams &streams, std::string_view message, const char *reason = "") {
-  Diagnostic line = start_diagnostic();
-  append(line, message);
-  append(line, reason);
-  write_diagnostic(streams.err, line);
-}
-
 void report_rejected(const ConsoleStreams &streams, std::string_view name,
                      const TokenBuffer &token) {
   Diagnostic line = start_diagnostic();
@@ -77,23 +63,6 @@ void report_rejected(const ConsoleStreams &streams, std::string_view name,
   append(line, quoted_text(quote_token(token_text(token))));
   append(line, is_overlong(token) ? " is too long to be a number" : " is not a number");
   write_diagnostic(streams.err, line);
-}
-
-// True when the output stream still works; otherwise says why on stderr.
-bool output_intact(const ConsoleStreams &streams) {
-  const int error_number = errno;
-  if (streams.out) {
-    return true;
-  }
-  report(streams, "cannot write standard output: ", error_text(error_number));
-  return false;
-}
-
-// Writes and flushes: each prompt must be on screen before the read blocks.
-bool write_out(const ConsoleStreams &streams, std::string_view text) {
-  errno = 0;
-  streams.out << text << std::flush;
-  return output_intact(streams);
 }
 
 // True when a read has failed, as opposed to input that has ended.
@@ -152,7 +121,7 @@ CycleEnd run_cycle(Session &session) {
   }
   errno = 0;
   answer_query(session.tables, values.speed, values.distance, values.brake, session.streams.out);
-  return output_intact(session.streams) ? input : CycleEnd::write_failed;
+  return output_intact(session.streams, errno) ? input : CycleEnd::write_failed;
 }
 
 } // namespace

@@ -2,29 +2,13 @@
 // cycle, and print the combined degree of the grid point they truncate to.
 #pragma once
 
-#include <cstdio>
 #include <iosfwd>
 
+#include "console/console_streams.hpp"
+#include "console/exit_status.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace console {
-
-// Exit statuses of the loop.
-inline constexpr int exit_all_read = 0; // input ended between queries, every value read
-// A value was rejected, the last query was cut off, or a read or a write failed.
-inline constexpr int exit_fault = 1;
-inline constexpr int exit_no_memory = 2; // the rule tables could not be allocated
-
-// Where a session reads and writes.
-struct ConsoleStreams {
-  std::istream &in;
-  std::ostream &out;
-  std::ostream &err;
-  // The C stream behind `in` when there is one (stdin behind std::cin). Its
-  // stream buffer answers a failed read as end of input; only the C stream's
-  // error flag tells the two apart. Null for input held in memory.
-  std::FILE *in_file = nullptr;
-};
 
 // Brings total_mui up to date, then writes "Total_Mui = <degree>" and a line end
 // for every point of rule1_points that matches the query (at most one does).

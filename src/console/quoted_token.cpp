@@ -10,13 +10,13 @@ void put(QuotedToken &quoted, char c) noexcept { quoted.chars[quoted.length++] =
 
 } // namespace
 
-QuotedToken quote_token(std::string_view token) noexcept {
+QuotedToken quote_token(std::string_view token, char quote) noexcept {
   QuotedToken quoted{};
   const std::string_view shown = token.substr(0, quoted_token_length);
-  put(quoted, '"');
+  put(quoted, quote);
   for (const char c : shown) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+    if (c == quote || c == '\\') {
       put(quoted, '\\');
       put(quoted, c);
     } else if (byte < 0x20 || byte >= 0x7f) {
@@ -28,7 +28,7 @@ QuotedToken quote_token(std::string_view token) noexcept {
       put(quoted, c);
     }
   }
-  put(quoted, '"');
+  put(quoted, quote);
   if (shown.size() < token.size()) {
     put(quoted, '.');
     put(quoted, '.');

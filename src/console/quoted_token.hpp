@@ -22,9 +22,10 @@ constexpr std::string_view quoted_text(const QuotedToken &quoted) noexcept {
   return {quoted.chars.data(), quoted.length};
 }
 
-// The token between double quotes, with control bytes, non-ASCII bytes, quotes
-// and backslashes escaped so that no typed byte reaches the terminal as itself,
-// and cut short after quoted_token_length bytes ("..." after the quote).
-QuotedToken quote_token(std::string_view token) noexcept;
+// The token between quotes (double ones unless told), with control bytes,
+// non-ASCII bytes, the quote and backslashes escaped so that no typed byte
+// reaches the terminal as itself, and cut short after quoted_token_length
+// bytes ("..." after the closing quote).
+QuotedToken quote_token(std::string_view token, char quote = '"') noexcept;
 
 } // namespace console

@@ -30,17 +30,22 @@ bool read_token(std::streambuf &in, TokenBuffer &token) {
     return false;
   }
   while (c != traits::eof() && !is_white_space(c)) {
-    if (token.length < token.chars.size()) {
-      token.chars[token.length] = traits::to_char_type(c);
+    token.chars[token.length++] = traits::to_char_type(c);
+    if (token.length == token.chars.size()) {
+      // Too long to be a number already: stop here, so that an endless token
+      // is named at once and takes no more memory.
+      in.sbumpc();
+      return true;
     }
-    ++token.length;
     c = in.snextc();
   }
   return true;
 }
 
 void discard_rest_of_line(std::streambuf &in) {
-  for (int c = in.sbumpc(); c != traits::eof() && c != '\n'; c = in.sbumpc()) {
+  // CR ends a line too. The LF of a CR LF is left for the next read, which
+  // skips it as white space: waiting for it here could block on a pipe.
+  for (int c = in.sbumpc(); c != traits::eof() && c != '\n' && c != '\r'; c = in.sbumpc()) {
   }
 }
 

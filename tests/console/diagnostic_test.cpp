@@ -41,17 +41,26 @@ TEST(Diagnostic, CutsOffWhatDoesNotFitButKeepsTheLineEnd) {
   console::append(line, std::string(1000, 'x'));
   console::append(line, "more");
   console::write_diagnostic(err, line);
-  ASSERT_EQ(recorder.writes.size(), 1U);
-  const std::string &written = recorder.writes.front();
-  EXPECT_EQ(written.size(), console::max_diagnostic_length);
-  EXPECT_EQ(written.back(), '\n');
-  EXPECT_EQ(written.find("more"), std::string::npos);
+  // 512 bytes in all: the name, 498 of the x's, and the line end.
+  EXPECT_EQ(recorder.writes,
+            std::vector<std::string>{"fuzzy_brake: " + std::string(498, 'x') + "\n"});
 }
 
 TEST(Diagnostic, SaysWhenTheStreamFailed) {
   std::ostream err(nullptr);
   console::Diagnostic line = console::start_diagnostic();
   EXPECT_FALSE(console::write_diagnostic(err, line));
+}
+
+TEST(Diagnostic, TakesTextUpToTheLastByteBeforeTheLineEnd) {
+  WriteRecorder recorder;
+  std::ostream err(&recorder);
+  console::Diagnostic line = console::start_diagnostic();
+  console::append(line, std::string(497, 'x'));
+  console::append(line, "yz");
+  console::write_diagnostic(err, line);
+  EXPECT_EQ(recorder.writes,
+            std::vector<std::string>{"fuzzy_brake: " + std::string(497, 'x') + "y\n"});
 }
 
 } // namespace

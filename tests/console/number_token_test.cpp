@@ -9,6 +9,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,46 @@ TEST(ParseNumber, ReadsUpTo1024BytesAndNoMore) {
   ASSERT_EQ(at_limit.size(), 1024U);
   EXPECT_EQ(console::parse_number(at_limit), 24.0);
   EXPECT_EQ(console::parse_number(at_limit + "0"), std::nullopt);
+}
+
+// The parser reads exactly the bytes it is given: here each token is followed
+// in memory by a digit that would change its value if it were read too.
+TEST(ParseNumber, ReadsNoByteBeyondTheToken) {
+  const std::string longest = std::string(1018, '0') + "1e-300";
+  ASSERT_EQ(longest.size(), console::max_number_length);
+  for (const std::string &token : {std::string("1e30"), std::string("24"), longest}) {
+    const std::string memory = token + "0";
+    const std::string_view view(memory.data(), token.size());
+    std::istringstream in(token);
+    double extracted = 0;
+    in >> extracted;
+    EXPECT_EQ(console::parse_number(view), extracted) << token.substr(0, 8);
+  }
+}
+
+// Too large for a double is no number, however it is written; too small is 0.
+TEST(ParseNumber, TellsOverflowFromUnderflowByMagnitude) {
+  const std::string zeros(400, '0');
+  for (const auto &[token, expected] : std::vector<std::pair<std::string, std::optional<double>>>{
+           {"1" + zeros, std::nullopt},
+           {"1" + zeros + "e-10", std::nullopt},
+           {"0." + zeros + "1e50", 0.0},
+           {"0." + zeros + "1e10", 0.0},
+           {"-0." + zeros + "1", -0.0},
+           {"1e-99999999999999999999", 0.0},
+           {"1e99999999999999999999", std::nullopt},
+           {"0.1e309", 1e308},
+           {"10e308", std::nullopt},
+           {"0.01e-322", 0.0},
+           {"1e-324", 0.0},
+           {"3e-324", 4.9406564584124654e-324},
+       }) {
+    const std::optional<double> parsed = console::parse_number(token);
+    EXPECT_EQ(parsed, expected) << token.substr(0, 12) << "..." << token.size();
+    if (parsed && expected) {
+      EXPECT_EQ(std::signbit(*parsed), std::signbit(*expected)) << token.substr(0, 12);
+    }
+  }
 }
 
 } // namespace

@@ -13,7 +13,17 @@ import time
 import unittest
 
 BINARY = ""
-TIMEOUT = 60  # seconds; a run that takes this long is taken to be spinning
+TIMEOUT = 10  # seconds for one run or one read; a query takes milliseconds
+# The whole script stops waiting well before CTest's limit, so that every failure is reported.
+DEADLINE = time.monotonic() + 90
+
+
+def time_left() -> float:
+    """Seconds the next wait may take: TIMEOUT, or less once the script's own limit nears."""
+    left = min(TIMEOUT, DEADLINE - time.monotonic())
+    if left <= 0:
+        raise AssertionError("the script's own time limit ran out; skipping the wait")
+    return left
 
 PROMPTS = b"Input speed: Input distance: Input brake: "
 CLOSING = b"Input speed: \n"
@@ -27,25 +37,26 @@ def unmatched() -> bytes:
     return PROMPTS + b"\n"
 
 
-def read_exactly(pipe, count: int) -> bytes:
-    """Reads count bytes from a pipe, failing after TIMEOUT rather than waiting for ever."""
-    deadline = time.monotonic() + TIMEOUT
+def read_expected(pipe, expected: bytes) -> bytes:
+    """Reads from a pipe until it holds as many bytes as expected, or until what came differs
+    from it, so that a wrong answer fails on its content at once; fails after TIMEOUT only
+    when the program has said nothing new."""
+    deadline = time.monotonic() + time_left()
     data = b""
-    while len(data) < count:
-        remaining = deadline - time.monotonic()
-        ready, _, _ = select.select([pipe], [], [], max(remaining, 0))
+    while len(data) < len(expected) and expected.startswith(data):
+        ready, _, _ = select.select([pipe], [], [], max(deadline - time.monotonic(), 0))
         if not ready:
-            raise AssertionError(f"waited {TIMEOUT} s for {count} bytes, got {data!r}")
-        chunk = os.read(pipe.fileno(), count - len(data))
+            raise AssertionError(f"waited {TIMEOUT} s for {expected!r}, got {data!r}")
+        chunk = os.read(pipe.fileno(), len(expected) - len(data))
         if not chunk:
-            raise AssertionError(f"output ended after {data!r}")
+            break
         data += chunk
     return data
 
 
 def read_to_end(pipe) -> bytes:
     """Reads a pipe until it closes, failing after TIMEOUT."""
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + time_left()
     data = b""
     while True:
         remaining = deadline - time.monotonic()
@@ -64,7 +75,7 @@ def run(stdin_bytes: bytes, *args: str):
         stdin_file.write(stdin_bytes)
         stdin_file.seek(0)
         done = subprocess.run([BINARY, *args], stdin=stdin_file, capture_output=True,
-                              timeout=TIMEOUT, check=False)
+                              timeout=time_left(), check=False)
     return done.stdout, done.stderr, done.returncode
 
 
@@ -105,9 +116,6 @@ class Input(unittest.TestCase):
         self.assertEqual(out, answered(b"0.5") + answered(b"1") + CLOSING)
         self.assertEqual(status, 0)
 
-    def test_command_line_arguments_are_ignored(self):
-        self.assertEqual(run(b"24 600 4\n", "--help", "-x"), run(b"24 600 4\n"))
-
     def test_empty_input_ends_at_once(self):
         self.assertEqual(run(b""), (CLOSING, b"", 0))
 
@@ -131,10 +139,9 @@ class EndOfInput(unittest.TestCase):
             try:
                 proc.stdin.write(b"24 600 4\n")
                 proc.stdin.flush()
-                first = read_exactly(proc.stdout, len(answered(b"0.5")))
-                self.assertEqual(first, answered(b"0.5"))
+                self.assertEqual(read_expected(proc.stdout, answered(b"0.5")), answered(b"0.5"))
                 proc.stdin.close()
-                self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+                self.assertEqual(proc.wait(timeout=time_left()), 0)
                 self.assertEqual(read_to_end(proc.stdout), CLOSING)
                 self.assertEqual(read_to_end(proc.stderr), b"")
             finally:
@@ -151,9 +158,9 @@ class EndOfInput(unittest.TestCase):
                                   preexec_fn=lambda: signal.signal(signal.SIGPIPE,
                                                                    signal.SIG_IGN)) as proc:
                 try:
-                    read_exactly(proc.stdout, len(answered(b"1")))
+                    self.assertEqual(read_expected(proc.stdout, answered(b"1")), answered(b"1"))
                     proc.stdout.close()
-                    self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
+                    self.assertEqual(proc.wait(timeout=time_left()), 1)
                 finally:
                     proc.kill()
 
@@ -168,12 +175,13 @@ class Prompts(unittest.TestCase):
                     for prompt, value in ((b"Input speed: ", b"24\n"),
                                           (b"Input distance: ", b"600\n"),
                                           (b"Input brake: ", b"4\n")):
-                        self.assertEqual(read_exactly(proc.stdout, len(prompt)), prompt)
+                        self.assertEqual(read_expected(proc.stdout, prompt), prompt)
                         proc.stdin.write(value)
-                    self.assertEqual(read_exactly(proc.stdout, 17), b"Total_Mui = 0.5\n\n")
-                self.assertEqual(read_exactly(proc.stdout, 13), b"Input speed: ")
+                    self.assertEqual(read_expected(proc.stdout, b"Total_Mui = 0.5\n\n"),
+                                     b"Total_Mui = 0.5\n\n")
+                self.assertEqual(read_expected(proc.stdout, b"Input speed: "), b"Input speed: ")
                 proc.stdin.close()
-                self.assertEqual(proc.wait(timeout=TIMEOUT), 0)
+                self.assertEqual(proc.wait(timeout=time_left()), 0)
             finally:
                 proc.kill()
 
@@ -185,7 +193,7 @@ def run_with(stdin, stdout=subprocess.PIPE, preexec_fn=None):
         try:
             out = read_to_end(proc.stdout) if stdout == subprocess.PIPE else None
             err = read_to_end(proc.stderr)
-            return out, err, proc.wait(timeout=TIMEOUT)
+            return out, err, proc.wait(timeout=time_left())
         finally:
             proc.kill()
 
@@ -228,14 +236,14 @@ class ReadErrors(unittest.TestCase):
                 os.close(terminal)
                 screen = b""
                 while not screen.endswith(b"Input distance: "):
-                    ready, _, _ = select.select([controller], [], [], TIMEOUT)
+                    ready, _, _ = select.select([controller], [], [], time_left())
                     self.assertTrue(ready, f"no prompt: {screen!r}")
                     screen += os.read(controller, 4096)
                     if screen.endswith(b"Input speed: "):
                         os.write(controller, b"24\n")
                 os.close(controller)
                 err = read_to_end(proc.stderr)
-                self.assertEqual(proc.wait(timeout=TIMEOUT), 1)
+                self.assertEqual(proc.wait(timeout=time_left()), 1)
             finally:
                 proc.kill()
         self.assertEqual(err, b"fuzzy_brake: cannot read standard input: Input/output error\n")
@@ -283,7 +291,7 @@ class Diagnostics(unittest.TestCase):
             done = subprocess.run(
                 [strace, "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "256", "-o", log,
                  BINARY], input=b"abc\n24 x" + b"\xff" * 50 + b"\n24 600", capture_output=True,
-                timeout=TIMEOUT, check=False,
+                timeout=time_left(), check=False,
                 # LeakSanitizer cannot run under ptrace; the other sanitizers can.
                 env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
             with open(log, encoding="ascii") as writes:
@@ -300,7 +308,7 @@ class StartUp(unittest.TestCase):
     def test_too_little_memory_for_the_tables(self):
         limit = 40 * 1024 * 1024  # below the 54 MB the three tables need
         done = subprocess.run([BINARY], input=b"24 600 4\n", capture_output=True,
-                              timeout=TIMEOUT, check=False,
+                              timeout=time_left(), check=False,
                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
                                                                     (limit, limit)))
         self.assertEqual(done.stdout, b"")
@@ -341,6 +349,77 @@ class RejectedValues(unittest.TestCase):
 
     def test_tiny_number_reads_as_zero(self):
         self.assertEqual(run(b"1e-400 1e3 0\n"), (answered(b"0") + CLOSING, b"", 0))
+
+
+USAGE_HINT = b"fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"
+
+
+class Arguments(unittest.TestCase):
+    def test_help(self):
+        out, err, status = run(b"24 600 4\n", "--help")
+        self.assertTrue(out.startswith(b"Usage: fuzzy_brake [--help | --version]\n"), out)
+        self.assertIn(b"fuzzy_brake < queries.txt", out)
+        self.assertIn(b"man fuzzy_brake", out)
+        self.assertEqual((err, status), (b"", 0))
+
+    def test_version(self):
+        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.0.0\n", b"", 0))
+
+    def test_anything_else_is_refused(self):
+        for args, shown in (((("queries.txt",), b"'queries.txt'")), (("-x",), b"'-x'"),
+                            (("24", "600", "4"), b"'24'"), (("--help", "q.txt"), b"'q.txt'")):
+            with self.subTest(args=args):
+                self.assertEqual(run(b"24 600 4\n", *args),
+                                 (b"", b"fuzzy_brake: unexpected argument " + shown + b"\n" +
+                                  USAGE_HINT, 2))
+
+    def test_refused_at_once_without_waiting_for_input(self):
+        # Standard input stays open: a program that went on to read it would never end.
+        with subprocess.Popen([BINARY, "queries.txt"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as proc:
+            try:
+                self.assertEqual(proc.wait(timeout=time_left()), 2)
+                self.assertEqual(read_to_end(proc.stdout), b"")
+            finally:
+                proc.kill()
+
+    @unittest.skipIf(os.environ.get("FUZZY_BRAKE_SANITIZED"), "sanitizers reserve more memory")
+    def test_refused_before_the_tables_are_built(self):
+        limit = 40 * 1024 * 1024  # too little for the tables
+        done = subprocess.run([BINARY, "queries.txt"], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=time_left(), check=False,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                    (limit, limit)))
+        self.assertEqual((done.stdout, done.returncode), (b"", 2))
+        self.assertTrue(done.stderr.startswith(b"fuzzy_brake: unexpected argument"),
+                        done.stderr)
+
+
+class EndlessInput(unittest.TestCase):
+    def test_an_endless_token_is_named_at_once_and_memory_stays_flat(self):
+        with open("/dev/zero", "rb") as zeros, subprocess.Popen(
+                [BINARY], stdin=zeros, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as proc:
+            try:
+                message = (b'fuzzy_brake: speed: "' + b"\\x00" * 40 +
+                           b'"... is too long to be a number\n')
+                self.assertEqual(read_expected(proc.stderr, message), message)
+                self.assertEqual(read_expected(proc.stdout, b"Input speed: "), b"Input speed: ")
+                time.sleep(1)  # hundreds of MB more are read and dropped meanwhile
+                self.assertIsNone(proc.poll())
+                with open(f"/proc/{proc.pid}/status", encoding="ascii") as status:
+                    fields = dict(line.split(":", 1) for line in status)
+                self.assertLess(int(fields["VmHWM"].split()[0]), 80 * 1024, fields["VmHWM"])
+            finally:
+                proc.kill()
+
+    def test_a_lone_cr_ends_a_dropped_line(self):
+        out, err, status = run(b"abc\r24\r600\r4\r")
+        self.assertEqual(out, b"Input speed: \n" + answered(b"0.5") + CLOSING)
+        self.assertEqual((err, status), (b'fuzzy_brake: speed: "abc" is not a number\n', 1))
+
+    def test_a_cr_lf_ends_a_dropped_line_once(self):
+        out, _, _ = run(b"abc 1\r\n24 600 4\r\n")
+        self.assertEqual(out, b"Input speed: \n" + answered(b"0.5") + CLOSING)
 
 
 if __name__ == "__main__":

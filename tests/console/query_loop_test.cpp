@@ -6,12 +6,15 @@
 #include "printable.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,7 @@ std::string answered(const std::string &degree) {
 }
 std::string unmatched() { return std::string(prompts) + "\n"; }
 constexpr const char *closing = "Input speed: \n";
+#define PROMPTS_0_5 "Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
 
 struct Session {
   std::string out;
@@ -154,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "fuzzy_brake: speed: \"\\x1b]0;pwned\\x07\" is not a number\n"},
                     // The rest of the rejected line is dropped, even numbers on it.
                     RejectCase{"abc 20 700 4\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"abc\" is not a number\n"},
+                    RejectCase{"abc 20 700 4\r", "Input speed: \n",
                                "fuzzy_brake: speed: \"abc\" is not a number\n"}));
 
 TEST_F(QueryLoopTest, CarriesOnWithTheNextLineAfterARejectedValue) {
@@ -365,6 +371,184 @@ TEST_F(QueryLoopTest, AnswerQueryWritesOnlyTheResultLine) {
   out.str("");
   console::answer_query(*tables, 26, 520, -5, out);
   EXPECT_EQ(out.str(), "");
+}
+
+struct LineEndCase {
+  const char *input;
+  const char *out_before_closing;
+};
+
+std::ostream &operator<<(std::ostream &out, const LineEndCase &c) {
+  return out << test_support::printable(c.input);
+}
+
+class RejectedLineEndTest : public QueryLoopTest,
+                            public testing::WithParamInterface<LineEndCase> {};
+
+// After a rejected value, CR, LF and CR LF each end the dropped line, and a
+// CR LF ends only one.
+TEST_P(RejectedLineEndTest, EndsTheDroppedLineAtCrLfOrCrLf) {
+  const Session session = run(GetParam().input);
+  EXPECT_EQ(session.out, std::string(GetParam().out_before_closing) + closing);
+  EXPECT_EQ(session.err, "fuzzy_brake: speed: \"abc\" is not a number\n");
+  EXPECT_EQ(session.status, console::exit_fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, RejectedLineEndTest,
+    testing::Values(LineEndCase{"abc\r24\r600\r4\r", "Input speed: \n" PROMPTS_0_5},
+                    LineEndCase{"abc 1\r\n24 600 4\r\n", "Input speed: \n" PROMPTS_0_5},
+                    LineEndCase{"abc 1\n24 600 4\n", "Input speed: \n" PROMPTS_0_5},
+                    LineEndCase{"abc 1\r\n\r\n24 600 4\r\n", "Input speed: \n" PROMPTS_0_5},
+                    LineEndCase{"abc 1 24 600 4\r\n", "Input speed: \n"}));
+
+// 1024 bytes are still a token the grammar judges; only more is too long.
+TEST_F(QueryLoopTest, NamesANonNumberOf1024BytesForWhatItIs) {
+  const std::string token = "x" + std::string(1023, '9');
+  const Session at_limit = run(token + " 600 4\n");
+  EXPECT_EQ(at_limit.err,
+            "fuzzy_brake: speed: \"x" + std::string(39, '9') + "\"... is not a number\n");
+  const Session overlong = run(token + "9 600 4\n");
+  EXPECT_EQ(overlong.err, "fuzzy_brake: speed: \"x" + std::string(39, '9') +
+                              "\"... is too long to be a number\n");
+}
+
+// An input that never ends and never has a blank: it is named once it is too
+// long, and what follows it on its line is read and dropped.
+TEST_F(QueryLoopTest, NamesAnOverlongTokenAndDropsTheRestOfItsLine) {
+  const Session session = run(std::string(200000, '0') + " 1 2\n20 700 4\n");
+  EXPECT_EQ(session.out, "Input speed: \n" + answered("1") + closing);
+  EXPECT_EQ(session.err,
+            "fuzzy_brake: speed: \"" + std::string(40, '0') + "\"... is too long to be a number\n");
+}
+
+TEST_F(QueryLoopTest, AnInputStreamWithoutABufferIsAFailure) {
+  std::istream in(nullptr);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(console::run_queries(*tables, {in, out, err}), console::exit_fault);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "fuzzy_brake: cannot read standard input: Bad file descriptor\n");
+}
+
+// Succeeds at every flush, but leaves errno set as a terminal check does, so a
+// later failure that sets no errno of its own must not borrow this one.
+struct StaleErrnoBuffer : std::stringbuf {
+  int sync() override {
+    errno = ENOTTY;
+    return 0;
+  }
+};
+
+TEST_F(QueryLoopTest, AReadErrorWithoutErrnoIsNotGivenAStaleReason) {
+  for (const char *before : {"", "24 600 4\n", "24 ", "abc 1"}) {
+    FailingSource source{before, 0};
+    std::FILE *file = open_failing_source(source);
+    ASSERT_NE(file, nullptr);
+    CFileBuffer buffer(file);
+    std::istream in(&buffer);
+    StaleErrnoBuffer out_buffer;
+    StaleErrnoBuffer err_buffer;
+    std::ostream out(&out_buffer);
+    std::ostream err(&err_buffer);
+    errno = ENOTTY;
+    EXPECT_EQ(console::run_queries(*tables, {in, out, err, file}), console::exit_fault);
+    const std::string message = "fuzzy_brake: cannot read standard input: Input/output error\n";
+    const std::string said = err_buffer.str();
+    ASSERT_GE(said.size(), message.size()) << before;
+    EXPECT_EQ(said.substr(said.size() - message.size()), message) << before;
+    std::fclose(file);
+  }
+}
+
+TEST_F(QueryLoopTest, AWriteErrorWithoutErrnoIsNotGivenAStaleReason) {
+  const std::string input = "24 600 4\n41 0 0\n";
+  const std::size_t whole = run(input).out.size();
+  for (std::size_t room = 0; room < whole; ++room) {
+    // The first `room` bytes go through and leave errno stale; then the stream fails.
+    struct Failing : StaleErrnoBuffer {
+      explicit Failing(std::size_t r) : room(r) {}
+      std::streamsize xsputn(const char *s, std::streamsize n) override {
+        if (str().size() + static_cast<std::size_t>(n) > room) {
+          return 0;
+        }
+        return StaleErrnoBuffer::xsputn(s, n);
+      }
+      int_type overflow(int_type c) override {
+        if (str().size() >= room) {
+          return traits_type::eof();
+        }
+        return StaleErrnoBuffer::overflow(c);
+      }
+      std::size_t room;
+    } device(room);
+    std::istringstream in(input);
+    std::ostream out(&device);
+    std::ostringstream err;
+    errno = ENOTTY;
+    EXPECT_EQ(console::run_queries(*tables, {in, out, err}), console::exit_fault);
+    EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
+  }
+}
+
+// Holds what is written until it is flushed, as a pipe's stdout buffer does,
+// so a test can see what had reached the screen when the program read.
+struct HeldOutput : std::streambuf {
+  HeldOutput() { setp(held.data(), held.data() + held.size()); }
+  int sync() override {
+    shown.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(held.data(), held.data() + held.size());
+    return 0;
+  }
+  std::array<char, 4096> held{};
+  std::string shown;
+};
+
+// Hands out one byte at a time and notes what the screen showed at each read.
+struct WatchingInput : std::streambuf {
+  WatchingInput(std::string bytes, const HeldOutput &screen)
+      : text(std::move(bytes)), out(screen) {}
+  int_type underflow() override {
+    shown_at_read.push_back(out.shown);
+    if (at == text.size()) {
+      return traits_type::eof();
+    }
+    setg(text.data() + at, text.data() + at, text.data() + at + 1);
+    ++at;
+    return traits_type::to_int_type(text[at - 1]);
+  }
+  std::string text;
+  const HeldOutput &out;
+  std::size_t at = 0;
+  std::vector<std::string> shown_at_read;
+};
+
+// A prompt still held in a buffer would leave a user looking at an empty line.
+TEST_F(QueryLoopTest, EachPromptIsOnTheScreenBeforeTheValueIsRead) {
+  HeldOutput screen;
+  WatchingInput input("24\n600\n4\n", screen);
+  std::istream in(&input);
+  std::ostream out(&screen);
+  std::ostringstream err;
+  EXPECT_EQ(console::run_queries(*tables, {in, out, err}), console::exit_all_read);
+  // Each value is read up to the line end that follows it.
+  const std::string speed = "Input speed: ";
+  const std::string distance = speed + "Input distance: ";
+  const std::string brake = distance + "Input brake: ";
+  const std::vector<std::string> expected{
+      speed,
+      speed,
+      speed, // 2, 4, line end
+      distance,
+      distance,
+      distance, // 6, 0, 0
+      distance, // line end
+      brake,
+      brake,                            // 4, line end
+      answered("0.5") + "Input speed: " // the end of the input
+  };
+  EXPECT_EQ(input.shown_at_read, expected);
+  EXPECT_EQ(screen.shown, answered("0.5") + closing);
 }
 
 } // namespace

@@ -8,20 +8,30 @@ import time
 import unittest
 
 BINARY = ""
-TIMEOUT = 30.0  # seconds to wait for the program to show something
+TIMEOUT = 10.0  # seconds to wait for the program to show something
+# The whole script stops waiting well before CTest's limit, so that every failure is reported.
+DEADLINE = time.monotonic() + 90
+
+
+def time_left() -> float:
+    """Seconds the next wait may take: TIMEOUT, or less once the script's own limit nears."""
+    left = min(TIMEOUT, DEADLINE - time.monotonic())
+    if left <= 0:
+        raise AssertionError("the script's own time limit ran out; skipping the wait")
+    return left
 
 
 class TerminalSession:
     """The program on a pseudo-terminal; `screen` is everything the terminal has shown."""
 
-    def __init__(self):
+    def __init__(self, *args: str):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execv(BINARY, [BINARY])
+            os.execv(BINARY, [BINARY, *args])
         self.screen = b""
 
     def wait_for(self, text: bytes):
-        deadline = time.monotonic() + TIMEOUT
+        deadline = time.monotonic() + time_left()
         while not self.screen.endswith(text):
             remaining = deadline - time.monotonic()
             if remaining <= 0:
@@ -42,7 +52,11 @@ class TerminalSession:
     def finish(self) -> int:
         """Types end-of-input (Ctrl-D) at the prompt and returns the exit status."""
         self.type(b"\x04")
-        deadline = time.monotonic() + TIMEOUT
+        return self.wait_for_exit()
+
+    def wait_for_exit(self) -> int:
+        """Reads the screen until the program has gone and returns its exit status."""
+        deadline = time.monotonic() + time_left()
         while True:
             remaining = deadline - time.monotonic()
             ready, _, _ = select.select([self.fd], [], [], max(remaining, 0))
@@ -131,6 +145,14 @@ class Terminal(unittest.TestCase):
         self.assertEqual(shown_lines(session.screen), [
             "Input speed: 24", "Input distance: ",
             "fuzzy_brake: input ended before the query was complete", ""])
+
+    def test_an_unexpected_argument_ends_the_program_at_once(self):
+        # Nothing is typed: a program that prompted would wait here.
+        session = TerminalSession("queries.txt")
+        self.assertEqual(session.wait_for_exit(), 2)
+        self.assertEqual(shown_lines(session.screen), [
+            "fuzzy_brake: unexpected argument 'queries.txt'",
+            "fuzzy_brake: Try 'fuzzy_brake --help' for more information.", ""])
 
 
 if __name__ == "__main__":
