@@ -1,5 +1,7 @@
 # What `cmake --install` and the Debian package put in place: the program, its
-# manual page (compressed, as man expects it), the licence and the changelog.
+# manual page (compressed, as man expects it), the licence, the changelog, and
+# the README with the picture it shows, at the same relative path so that its
+# link works.
 include(GNUInstallDirs)
 
 set(FUZZY_BRAKE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/fuzzy-brake)
@@ -28,4 +30,6 @@ fuzzy_brake_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog changelog)
 install(TARGETS fuzzy_brake RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
+              ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${FUZZY_BRAKE_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg DESTINATION ${FUZZY_BRAKE_DOC_DIR}/docs)

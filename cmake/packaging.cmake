@@ -1,5 +1,39 @@
 # The Debian package: `cmake --build build --target package` makes
 # build/fuzzy-brake_<version>_<arch>.deb, installed under /usr.
+
+# CPack needs `file` to tell the binary's type and dpkg-shlibdeps (dpkg-dev) to
+# compute Depends; without them it would make a package that declares no
+# dependencies, so the target says what to install instead.
+find_program(FUZZY_BRAKE_FILE_PROGRAM file)
+find_program(FUZZY_BRAKE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+set(missing_for_package "")
+if(NOT FUZZY_BRAKE_FILE_PROGRAM)
+  list(APPEND missing_for_package file)
+endif()
+if(NOT FUZZY_BRAKE_DPKG_SHLIBDEPS)
+  list(APPEND missing_for_package dpkg-dev)
+endif()
+if(missing_for_package)
+  list(JOIN missing_for_package " " missing_for_package)
+  set(why "the Debian package needs ${missing_for_package}: apt-get install ${missing_for_package}, then configure again")
+  message(STATUS "Package left out: ${why}")
+  add_custom_target(package
+                    COMMAND ${CMAKE_COMMAND} -E echo "fuzzy_brake: ${why}"
+                    COMMAND ${CMAKE_COMMAND} -E false
+                    VERBATIM)
+  return()
+endif()
+
+include(cmake/source_date.cmake)
+fuzzy_brake_changelog_epoch(${PROJECT_SOURCE_DIR}/packaging/changelog FUZZY_BRAKE_SOURCE_DATE_EPOCH)
+# Read by cpack itself before it writes the archives, whose time stamps then
+# come from the changelog instead of the clock.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source_date_epoch.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+     "  set(ENV{SOURCE_DATE_EPOCH} ${FUZZY_BRAKE_SOURCE_DATE_EPOCH})\n"
+     "endif()\n")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fuzzy-brake) # a Debian package name has no underscore
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

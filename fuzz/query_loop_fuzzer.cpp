@@ -85,8 +85,9 @@ std::optional<std::string_view> next_token(Cursor &cursor) {
   return in.substr(start, cursor.at - start);
 }
 
+// A line ends at LF or CR; the LF of a CR LF is white space to the next token.
 void skip_line(Cursor &cursor) {
-  const std::size_t line_end = cursor.input.find('\n', cursor.at);
+  const std::size_t line_end = cursor.input.find_first_of("\n\r", cursor.at);
   cursor.at = line_end == std::string_view::npos ? cursor.input.size() : line_end + 1;
 }
 

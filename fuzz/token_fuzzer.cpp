@@ -1,10 +1,9 @@
 // libFuzzer target: arbitrary bytes split into tokens, each read as a number
 // and quoted for a message, against oracles that share no code with the reader:
-// a state machine for the grammar, std::from_chars for the value, and an
-// unescaper for the quoted form. No tables, so it runs fast.
+// a state machine for the grammar, strtod for the value, and an unescaper for
+// the quoted form. No tables, so it runs fast.
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,13 +29,17 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The next whitespace-separated token at or after `at`; empty at the end.
+// The reader stops a token one byte past the longest number.
+constexpr std::size_t longest_read = console::max_number_length + 1;
+
+// The next whitespace-separated token at or after `at`, as the reader reads it:
+// an overlong one only up to longest_read bytes. Empty at the end.
 std::string_view next_token(std::string_view input, std::size_t &at) {
   while (at < input.size() && is_space(input[at])) {
     ++at;
   }
   const std::size_t start = at;
-  while (at < input.size() && !is_space(input[at])) {
+  while (at < input.size() && !is_space(input[at]) && at - start < longest_read) {
     ++at;
   }
   return input.substr(start, at - start);
@@ -99,63 +102,29 @@ bool matches_grammar(std::string_view token) {
   return state == integer || state == fraction || state == exponent;
 }
 
-// The power of ten of the token's leading nonzero digit, saturated; the token
-// matches the grammar and is not zero.
-long long decimal_magnitude(std::string_view token) {
-  const std::size_t exponent_at = token.find_first_of("eE");
-  const std::string_view mantissa = token.substr(0, exponent_at);
-  long long exponent = 0;
-  if (exponent_at != std::string_view::npos) {
-    std::string_view digits = token.substr(exponent_at + 1);
-    const bool negative = digits.front() == '-';
-    if (digits.front() == '+' || digits.front() == '-') {
-      digits.remove_prefix(1);
-    }
-    for (const char c : digits) {
-      exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
-    }
-    exponent = negative ? -exponent : exponent;
-  }
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const std::size_t first = mantissa.find_first_of("123456789");
-  const long long position = static_cast<long long>(point) - static_cast<long long>(first);
-  return exponent + (first < point ? position - 1 : position);
-}
-
-// What the reader must make of a token: nullopt for a rejection.
+// What the reader must make of a token: nullopt for a rejection. strtod
+// rounds correctly, to a subnormal or zero too, and gives HUGE_VAL past the
+// largest double.
 std::optional<double> expected_value(std::string_view token) {
   if (token.size() > console::max_number_length || !matches_grammar(token)) {
     return std::nullopt;
   }
-  std::string_view unsigned_part = token;
-  const bool negative = token.front() == '-';
-  if (token.front() == '+' || token.front() == '-') {
-    unsigned_part.remove_prefix(1); // from_chars takes no plus sign
+  const std::string terminated(token);
+  char *end = nullptr;
+  const double value = std::strtod(terminated.c_str(), &end);
+  check(end == terminated.c_str() + terminated.size());
+  if (std::isinf(value)) {
+    return std::nullopt;
   }
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
-  check(end == unsigned_part.data() + unsigned_part.size());
-  if (error == std::errc::result_out_of_range) {
-    if (decimal_magnitude(token) >= 0) {
-      return std::nullopt; // too large for a double
-    }
-    value = 0; // too small: 0 or a subnormal, checked below
-  }
-  return negative ? -value : value;
+  return value;
 }
 
 void check_value(std::string_view token, std::optional<double> read) {
   const std::optional<double> expected = expected_value(token);
   check(read.has_value() == expected.has_value());
-  if (!read) {
-    return;
+  if (read) {
+    check(std::bit_cast<std::uint64_t>(*read) == std::bit_cast<std::uint64_t>(*expected));
   }
-  if (std::bit_cast<std::uint64_t>(*read) == std::bit_cast<std::uint64_t>(*expected)) {
-    return;
-  }
-  // An underflow: the reader may round to the nearest subnormal instead of 0.
-  check(*expected == 0 && decimal_magnitude(token) < 0 && std::fpclassify(*read) == FP_SUBNORMAL);
 }
 
 int hex_value(char c) {
@@ -221,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(console::read_token(in, token));
     check(token.length == expected.size());
     const std::string_view text = console::token_text(token);
-    check(text == expected.substr(0, console::max_number_length + 1));
+    check(text == expected);
     check(console::is_overlong(token) == (expected.size() > console::max_number_length));
     check_value(expected, console::parse_number(text));
     check_quoted(text);
