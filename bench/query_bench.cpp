@@ -1,14 +1,26 @@
-// One query (aggregation and scan) against the fastest plain read of both rule tables.
+// One query (aggregation and scan) against the same two passes written as plain
+// loops, and, for context, against the fastest plain read of both rule tables.
 #include <benchmark/benchmark.h>
 
 #include "console/query_loop.hpp"
 #include "iterations.hpp"
 #include "null_stream.hpp"
 #include "paired_timing.hpp"
+#include "plain_passes.hpp"
 #include "shared_tables.hpp"
 #include "table_reads.hpp"
 
 namespace {
+
+void one_query_against_plain_loops(benchmark::State &state) {
+  fuzzy::RuleTables &tables = bench::shared_tables();
+  bench::run_paired(
+      state, [&] { benchmark::DoNotOptimize(bench::plain_query(tables, 24, 600, 4)); },
+      [&] {
+        console::answer_query(tables, 24, 600, 4, test_support::null_stream());
+        benchmark::DoNotOptimize(tables.total_mui.get());
+      });
+}
 
 void one_query_against_reading_both_tables(benchmark::State &state) {
   fuzzy::RuleTables &tables = bench::shared_tables();
@@ -32,6 +44,9 @@ void floor_of_a_query(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(one_query_against_plain_loops)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(200));
 BENCHMARK(floor_of_a_query)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(40));
 BENCHMARK(one_query_against_reading_both_tables)
     ->Unit(benchmark::kMillisecond)

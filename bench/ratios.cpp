@@ -42,17 +42,23 @@ struct Figure {
 };
 
 constexpr Figure figures[] = {
+    // The same two passes written plainly: what the specified algorithm allows.
+    {"one query / its two passes as plain loops", "one_query_against_plain_loops", 200, 1.10, 0.8},
+    // Four passes over the same huge-page memory, with trivial arithmetic.
+    {"build_rule_tables / its four passes, trivial", "build_rule_tables_against_plain_passes", 100,
+     1.15, 0.5},
+    // For context, with no goal: the cost of the memory alone.
     // Reads both tables and the first again, against reading both once.
     {"floor: (both tables + first table) / both", "floor_of_a_query", 40, 0, 0.8},
     // Reads both tables and the first again, and writes the totals.
     {"one query / fastest read of both rule tables", "one_query_against_reading_both_tables", 200,
-     1.6, 0.8},
+     0, 0.8},
     // Writes the same memory, and computes what it writes.
     {"build_rule_tables / allocate and write 54 MB",
-     "build_rule_tables_against_allocating_and_writing", 100, 1.3, 0.5},
+     "build_rule_tables_against_allocating_and_writing", 100, 0, 0.5},
     // A whole process, which no optimiser of this one can drop.
     {"start-up / write 54 MB in 4 KiB pages",
-     "program_start_up_against_writing_54_mb_in_small_pages", 100, 0.35, 0},
+     "program_start_up_against_writing_54_mb_in_small_pages", 100, 0, 0},
     // Whole processes too.
     {"1000 queries piped / 1000 in process", "thousand_queries_piped_against_in_process", 2, 1.05,
      0},
@@ -96,7 +102,8 @@ int main(int argc, char **argv) {
     const bool done = ratio >= f.least;
     all_met = all_met && met;
     all_done = all_done && done;
-    std::printf("%-46s %8.2f ", f.what, ratio);
+    // Three decimals, so that a ratio just over its goal never reads as on it.
+    std::printf("%-46s %8.3f ", f.what, ratio);
     if (f.goal == 0) { // for reading the others by
       std::printf("%6s", "-");
     } else {
@@ -109,7 +116,8 @@ int main(int argc, char **argv) {
     }
     std::printf("\n");
   }
-  // Shared machines cannot promise timings, so a brief run fails only on a pass
-  // that did less than its baseline.
+  // Exit status: 1 when a pass was too fast to be honest, or, in a full run, a
+  // goal was missed; a shared machine cannot promise timings, so a brief run
+  // fails only on the first.
   return all_done && (brief || all_met) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// Start-up: building the rule tables against writing the same memory, and the
-// whole program on empty input against writing 54 MB in default 4 KiB pages.
+// Start-up: building the rule tables against the same four passes with trivial
+// arithmetic, and, for context, against writing the same memory, and the whole
+// program on empty input against writing 54 MB in default 4 KiB pages.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "fuzzy/rule_tables.hpp"
 #include "iterations.hpp"
 #include "paired_timing.hpp"
+#include "plain_passes.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -64,6 +66,21 @@ double huge_pages_mib() {
   return 0;
 }
 
+void build_rule_tables_against_plain_passes(benchmark::State &state) {
+  bench::run_paired(
+      state,
+      [] {
+        const fuzzy::RuleTables tables = bench::plain_start_up_passes();
+        benchmark::DoNotOptimize(tables.rule1_points.get());
+        benchmark::DoNotOptimize(tables.rule2_points.get());
+      },
+      [] {
+        const fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+        benchmark::DoNotOptimize(tables.rule1_points.get());
+        benchmark::DoNotOptimize(tables.rule2_points.get());
+      });
+}
+
 void build_rule_tables_against_allocating_and_writing(benchmark::State &state) {
   bench::run_paired(state, allocate_and_write_tables, [] {
     const fuzzy::RuleTables tables = fuzzy::build_rule_tables();
@@ -81,6 +98,9 @@ void program_start_up_against_writing_54_mb_in_small_pages(benchmark::State &sta
 
 } // namespace
 
+BENCHMARK(build_rule_tables_against_plain_passes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(100));
 BENCHMARK(build_rule_tables_against_allocating_and_writing)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(100));

@@ -19,8 +19,11 @@ void fill_coordinates(GridPoint *points) noexcept {
   }
 }
 
-void fill_rule(GridPoint *points, const Rule &rule) noexcept {
+// The rule is a template argument so that its sets' feet, peaks and slopes are
+// constants in the loop rather than loads and a branch on the slope's form.
+template <const Rule &rule> void fill_rule(GridPoint *points) noexcept {
   for (std::size_t n = 0; n < GRID_POINTS; ++n) {
+    prefetch_ahead(points, n, GRID_POINTS);
     GridPoint &p = points[n];
     p.mui_speed = membership(rule.speed_set, p.speed);
     p.mui_distance = membership(rule.distance_set, p.distance);
@@ -40,8 +43,8 @@ RuleTables build_rule_tables() {
   tables.total_mui = allocate_table<double>(GRID_POINTS);
   fill_coordinates(tables.rule1_points.get());
   fill_coordinates(tables.rule2_points.get());
-  fill_rule(tables.rule1_points.get(), rule_base[0]);
-  fill_rule(tables.rule2_points.get(), rule_base[1]);
+  fill_rule<rule_1>(tables.rule1_points.get());
+  fill_rule<rule_2>(tables.rule2_points.get());
   return tables;
 }
 

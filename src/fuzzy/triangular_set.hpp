@@ -27,6 +27,11 @@ constexpr double scale_by_slope(const TriangularSet &set, double distance_from_p
 // tested first, so the peak answers 1 from the rising side. NaN fails every
 // comparison and gets 0.
 constexpr double membership(const TriangularSet &set, double x) noexcept {
+  // Most grid points lie outside any one set; answering them first, as a
+  // branch, keeps the start-up passes from computing both sides everywhere.
+  if (x < set.left_foot || x > set.right_foot) [[likely]] {
+    return 0.0;
+  }
   if (x >= set.left_foot && x <= set.peak) {
     return 1.0 - scale_by_slope(set, set.peak - x);
   }
