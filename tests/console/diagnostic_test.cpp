@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -44,6 +45,27 @@ TEST(Diagnostic, CutsOffWhatDoesNotFitButKeepsTheLineEnd) {
   // 512 bytes in all: the name, 498 of the x's, and the line end.
   EXPECT_EQ(recorder.writes,
             std::vector<std::string>{"fuzzy_brake: " + std::string(498, 'x') + "\n"});
+}
+
+// Holds what is written until it is flushed, as a buffered stderr would.
+struct HeldOutput : std::streambuf {
+  HeldOutput() { setp(held.data(), held.data() + held.size()); }
+  int sync() override {
+    shown.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(held.data(), held.data() + held.size());
+    return 0;
+  }
+  std::array<char, 1024> held{};
+  std::string shown;
+};
+
+TEST(Diagnostic, IsFlushedAtOnce) {
+  HeldOutput device;
+  std::ostream err(&device);
+  console::Diagnostic line = console::start_diagnostic();
+  console::append(line, "input ended");
+  EXPECT_TRUE(console::write_diagnostic(err, line));
+  EXPECT_EQ(device.shown, "fuzzy_brake: input ended\n");
 }
 
 TEST(Diagnostic, SaysWhenTheStreamFailed) {

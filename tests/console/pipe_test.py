@@ -4,6 +4,7 @@ import fcntl
 import os
 import resource
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -14,8 +15,29 @@ import unittest
 
 BINARY = ""
 TIMEOUT = 10  # seconds for one run or one read; a query takes milliseconds
-# The whole script stops waiting well before CTest's limit, so that every failure is reported.
-DEADLINE = time.monotonic() + 90
+# The whole script stops waiting before CTest's limit, so that every failure is reported.
+DEADLINE = time.monotonic() + float(os.environ.get("FUZZY_BRAKE_SCRIPT_SECONDS", "90"))
+# A cross-built program runs under its emulator (wine, qemu-user), which has its own memory
+# and its own system calls; a Windows program writes CR LF line ends.
+EMULATOR = shlex.split(os.environ.get("FUZZY_BRAKE_EMULATOR", ""))
+ON_WINDOWS = os.environ.get("FUZZY_BRAKE_TARGET") == "windows"
+native_only = unittest.skipIf(EMULATOR, "the emulator's own memory and system calls would count")
+unix_only = unittest.skipIf(ON_WINDOWS, "a Unix file descriptor state that wine does not carry over")
+
+
+def read_error(reason: bytes) -> bytes:
+    """The message for a failed read. On Windows the C library words the reason its own way,
+    and wine gives its own error for a file descriptor's state, so only the reason differs."""
+    return b"fuzzy_brake: cannot read standard input: " + reason + b"\n"
+
+
+def command(*args: str) -> list:
+    return [*EMULATOR, BINARY, *args]
+
+
+def text(output: bytes) -> bytes:
+    """The program's output with the line ends of the platform it was built for made LF."""
+    return output.replace(b"\r\n", b"\n") if ON_WINDOWS else output
 
 
 def time_left() -> float:
@@ -42,16 +64,19 @@ def read_expected(pipe, expected: bytes) -> bytes:
     from it, so that a wrong answer fails on its content at once; fails after TIMEOUT only
     when the program has said nothing new."""
     deadline = time.monotonic() + time_left()
-    data = b""
-    while len(data) < len(expected) and expected.startswith(data):
+    raw = b""
+    while True:
+        # A CR at the end may yet become a CR LF.
+        seen = text(raw[:-1] if ON_WINDOWS and raw.endswith(b"\r") else raw)
+        if len(seen) >= len(expected) or not expected.startswith(seen):
+            return text(raw)
         ready, _, _ = select.select([pipe], [], [], max(deadline - time.monotonic(), 0))
         if not ready:
-            raise AssertionError(f"waited {TIMEOUT} s for {expected!r}, got {data!r}")
-        chunk = os.read(pipe.fileno(), len(expected) - len(data))
+            raise AssertionError(f"waited {TIMEOUT} s for {expected!r}, got {raw!r}")
+        chunk = os.read(pipe.fileno(), len(expected) - len(seen))
         if not chunk:
-            break
-        data += chunk
-    return data
+            return text(raw)
+        raw += chunk
 
 
 def read_to_end(pipe) -> bytes:
@@ -65,7 +90,7 @@ def read_to_end(pipe) -> bytes:
             raise AssertionError(f"output never ended: {data!r}")
         chunk = os.read(pipe.fileno(), 65536)
         if not chunk:
-            return data
+            return text(data)
         data += chunk
 
 
@@ -74,9 +99,9 @@ def run(stdin_bytes: bytes, *args: str):
     with tempfile.TemporaryFile() as stdin_file:
         stdin_file.write(stdin_bytes)
         stdin_file.seek(0)
-        done = subprocess.run([BINARY, *args], stdin=stdin_file, capture_output=True,
+        done = subprocess.run(command(*args), stdin=stdin_file, capture_output=True,
                               timeout=time_left(), check=False)
-    return done.stdout, done.stderr, done.returncode
+    return text(done.stdout), text(done.stderr), done.returncode
 
 
 def known_queries():
@@ -134,7 +159,7 @@ class EndOfInput(unittest.TestCase):
         self.assertEqual(status, 1)
 
     def test_ends_by_itself_when_a_pipe_closes(self):
-        with subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        with subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE) as proc:
             try:
                 proc.stdin.write(b"24 600 4\n")
@@ -153,7 +178,7 @@ class EndOfInput(unittest.TestCase):
         with tempfile.TemporaryFile() as stdin_file:
             stdin_file.write(b"20 700 4\n" * 100000)
             stdin_file.seek(0)
-            with subprocess.Popen([BINARY], stdin=stdin_file, stdout=subprocess.PIPE,
+            with subprocess.Popen(command(), stdin=stdin_file, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, restore_signals=False,
                                   preexec_fn=lambda: signal.signal(signal.SIGPIPE,
                                                                    signal.SIG_IGN)) as proc:
@@ -168,7 +193,7 @@ class EndOfInput(unittest.TestCase):
 class Prompts(unittest.TestCase):
     def test_each_prompt_arrives_before_the_value_is_written(self):
         # Both ends are pipes and stdin stays open, so a prompt left in a buffer never comes.
-        with subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        with subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, bufsize=0) as proc:
             try:
                 for _ in range(2):
@@ -188,7 +213,7 @@ class Prompts(unittest.TestCase):
 
 def run_with(stdin, stdout=subprocess.PIPE, preexec_fn=None):
     """Runs the binary on the given stdin and stdout; returns stdout, stderr and status."""
-    with subprocess.Popen([BINARY], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+    with subprocess.Popen(command(), stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                           preexec_fn=preexec_fn) as proc:
         try:
             out = read_to_end(proc.stdout) if stdout == subprocess.PIPE else None
@@ -202,7 +227,8 @@ class ReadErrors(unittest.TestCase):
     def test_standard_input_closed(self):
         out, err, status = run_with(subprocess.DEVNULL, preexec_fn=lambda: os.close(0))
         self.assertEqual(out, CLOSING)
-        self.assertEqual(err, b"fuzzy_brake: cannot read standard input: Bad file descriptor\n")
+        self.assertEqual(err, read_error(b"Invalid argument" if ON_WINDOWS else
+                                         b"Bad file descriptor"))
         self.assertEqual(status, 1)
 
     def test_standard_input_a_directory(self):
@@ -212,9 +238,10 @@ class ReadErrors(unittest.TestCase):
         finally:
             os.close(directory)
         self.assertEqual(out, CLOSING)
-        self.assertEqual(err, b"fuzzy_brake: cannot read standard input: Is a directory\n")
+        self.assertEqual(err, read_error(b"Invalid argument" if ON_WINDOWS else b"Is a directory"))
         self.assertEqual(status, 1)
 
+    @unix_only
     def test_non_blocking_input_with_nothing_ready(self):
         reader, writer = os.pipe()
         try:
@@ -228,9 +255,10 @@ class ReadErrors(unittest.TestCase):
             err, b"fuzzy_brake: cannot read standard input: Resource temporarily unavailable\n")
         self.assertEqual(status, 1)
 
+    @unittest.skipIf(ON_WINDOWS, "a pseudo-terminal is no Windows console")
     def test_a_terminal_that_hung_up_in_the_middle_of_a_query(self):
         controller, terminal = os.openpty()
-        with subprocess.Popen([BINARY], stdin=terminal, stdout=terminal, stderr=subprocess.PIPE,
+        with subprocess.Popen(command(), stdin=terminal, stdout=terminal, stderr=subprocess.PIPE,
                               start_new_session=True) as proc:
             try:
                 os.close(terminal)
@@ -263,6 +291,7 @@ class WriteErrors(unittest.TestCase):
         self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Bad file descriptor\n")
         self.assertEqual(status, 1)
 
+    @unittest.skipIf(ON_WINDOWS, "under wine the file-size limit stops every write, not the last")
     def test_only_the_last_line_end_fails(self):
         # A file size limit one byte short of the whole session: every write but the last
         # fits. SIGXFSZ is ignored so that the write fails instead of killing the process.
@@ -283,6 +312,7 @@ class WriteErrors(unittest.TestCase):
 
 
 class Diagnostics(unittest.TestCase):
+    @native_only
     def test_each_message_is_one_write(self):
         strace = shutil.which("strace")
         self.assertIsNotNone(strace, "strace is needed (scripts/install-prerequisites)")
@@ -304,10 +334,11 @@ class Diagnostics(unittest.TestCase):
 
 
 class StartUp(unittest.TestCase):
+    @native_only
     @unittest.skipIf(os.environ.get("FUZZY_BRAKE_SANITIZED"), "sanitizers reserve more memory")
     def test_too_little_memory_for_the_tables(self):
         limit = 40 * 1024 * 1024  # below the 54 MB the three tables need
-        done = subprocess.run([BINARY], input=b"24 600 4\n", capture_output=True,
+        done = subprocess.run(command(), input=b"24 600 4\n", capture_output=True,
                               timeout=time_left(), check=False,
                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
                                                                     (limit, limit)))
@@ -375,7 +406,7 @@ class Arguments(unittest.TestCase):
 
     def test_refused_at_once_without_waiting_for_input(self):
         # Standard input stays open: a program that went on to read it would never end.
-        with subprocess.Popen([BINARY, "queries.txt"], stdin=subprocess.PIPE,
+        with subprocess.Popen(command("queries.txt"), stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE) as proc:
             try:
                 self.assertEqual(proc.wait(timeout=time_left()), 2)
@@ -383,10 +414,11 @@ class Arguments(unittest.TestCase):
             finally:
                 proc.kill()
 
+    @native_only
     @unittest.skipIf(os.environ.get("FUZZY_BRAKE_SANITIZED"), "sanitizers reserve more memory")
     def test_refused_before_the_tables_are_built(self):
         limit = 40 * 1024 * 1024  # too little for the tables
-        done = subprocess.run([BINARY, "queries.txt"], stdin=subprocess.DEVNULL,
+        done = subprocess.run(command("queries.txt"), stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=time_left(), check=False,
                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
                                                                     (limit, limit)))
@@ -398,7 +430,7 @@ class Arguments(unittest.TestCase):
 class EndlessInput(unittest.TestCase):
     def test_an_endless_token_is_named_at_once_and_memory_stays_flat(self):
         with open("/dev/zero", "rb") as zeros, subprocess.Popen(
-                [BINARY], stdin=zeros, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as proc:
+                command(), stdin=zeros, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as proc:
             try:
                 message = (b'fuzzy_brake: speed: "' + b"\\x00" * 40 +
                            b'"... is too long to be a number\n')
@@ -406,9 +438,10 @@ class EndlessInput(unittest.TestCase):
                 self.assertEqual(read_expected(proc.stdout, b"Input speed: "), b"Input speed: ")
                 time.sleep(1)  # hundreds of MB more are read and dropped meanwhile
                 self.assertIsNone(proc.poll())
-                with open(f"/proc/{proc.pid}/status", encoding="ascii") as status:
-                    fields = dict(line.split(":", 1) for line in status)
-                self.assertLess(int(fields["VmHWM"].split()[0]), 80 * 1024, fields["VmHWM"])
+                if not EMULATOR:  # whose own memory would count
+                    with open(f"/proc/{proc.pid}/status", encoding="ascii") as status:
+                        fields = dict(line.split(":", 1) for line in status)
+                    self.assertLess(int(fields["VmHWM"].split()[0]), 80 * 1024, fields["VmHWM"])
             finally:
                 proc.kill()
 

@@ -27,6 +27,19 @@ std::string unmatched() { return std::string(prompts) + "\n"; }
 constexpr const char *closing = "Input speed: \n";
 #define PROMPTS_0_5 "Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
 
+// Holds what is written until it is flushed, as a pipe's stdout buffer does,
+// so a test can see what had reached the screen when the program read.
+struct HeldOutput : std::streambuf {
+  HeldOutput() { setp(held.data(), held.data() + held.size()); }
+  int sync() override {
+    shown.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(held.data(), held.data() + held.size());
+    return 0;
+  }
+  std::array<char, 4096> held{};
+  std::string shown;
+};
+
 struct Session {
   std::string out;
   std::string err;
@@ -278,7 +291,9 @@ std::FILE *open_failing_source(FailingSource &source) {
   functions.read = [](void *cookie, char *buffer, std::size_t size) -> ssize_t {
     auto &src = *static_cast<FailingSource *>(cookie);
     if (src.at == src.text.size()) {
-      errno = src.error;
+      if (src.error != 0) { // 0: a failure that sets no errno of its own
+        errno = src.error;
+      }
       return -1;
     }
     const std::size_t n = std::min(size, src.text.size() - src.at);
@@ -362,6 +377,15 @@ TEST_F(QueryLoopTest, ReadsATokenOf1024BytesAndRejectsOneOf1025) {
   EXPECT_EQ(overlong.out, std::string("Input speed: \n") + closing);
   EXPECT_EQ(overlong.err, "fuzzy_brake: speed: \"24." + std::string(37, '0') +
                               "\"... is too long to be a number\n");
+}
+
+// The result is flushed with its line end, so that it is on the screen even
+// while the program waits to write what follows.
+TEST_F(QueryLoopTest, AnswerQueryFlushesTheResultLine) {
+  HeldOutput screen;
+  std::ostream out(&screen);
+  console::answer_query(*tables, 26, 520, 5, out);
+  EXPECT_EQ(screen.shown, "Total_Mui = 0.75\n");
 }
 
 TEST_F(QueryLoopTest, AnswerQueryWritesOnlyTheResultLine) {
@@ -490,19 +514,6 @@ TEST_F(QueryLoopTest, AWriteErrorWithoutErrnoIsNotGivenAStaleReason) {
     EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
   }
 }
-
-// Holds what is written until it is flushed, as a pipe's stdout buffer does,
-// so a test can see what had reached the screen when the program read.
-struct HeldOutput : std::streambuf {
-  HeldOutput() { setp(held.data(), held.data() + held.size()); }
-  int sync() override {
-    shown.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(held.data(), held.data() + held.size());
-    return 0;
-  }
-  std::array<char, 4096> held{};
-  std::string shown;
-};
 
 // Hands out one byte at a time and notes what the screen showed at each read.
 struct WatchingInput : std::streambuf {

@@ -3,6 +3,7 @@
 import os
 import pty
 import select
+import shlex
 import sys
 import time
 import unittest
@@ -10,7 +11,9 @@ import unittest
 BINARY = ""
 TIMEOUT = 10.0  # seconds to wait for the program to show something
 # The whole script stops waiting well before CTest's limit, so that every failure is reported.
-DEADLINE = time.monotonic() + 90
+DEADLINE = time.monotonic() + float(os.environ.get("FUZZY_BRAKE_SCRIPT_SECONDS", "90"))
+# A cross-built program runs under its emulator (qemu-user).
+EMULATOR = shlex.split(os.environ.get("FUZZY_BRAKE_EMULATOR", ""))
 
 
 def time_left() -> float:
@@ -27,7 +30,8 @@ class TerminalSession:
     def __init__(self, *args: str):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execv(BINARY, [BINARY, *args])
+            argv = [*EMULATOR, BINARY, *args]
+            os.execvp(argv[0], argv)
         self.screen = b""
 
     def wait_for(self, text: bytes):

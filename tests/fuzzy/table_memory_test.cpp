@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzzy/rule_tables.hpp"
 
@@ -62,6 +64,10 @@ TEST(TableMemoryDeathTest, AnOverrunByOneRecordIsReported) {
 #if defined(__linux__)
 
 std::size_t page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+// qemu-user maps the program's memory itself: the kernel's reports describe the
+// emulator's mappings, and a fault in the program is the emulator's to handle.
+bool under_an_emulator() { return std::getenv("FUZZY_BRAKE_EMULATED") != nullptr; }
 
 // The kernel's own figures: a field of /proc/self/status, in kB.
 long status_kib(const std::string &field) {
@@ -131,15 +137,27 @@ TEST(TableMemory, StartsOnTheKernelsHugePageBoundary) {
     GTEST_SKIP() << "this kernel has no transparent huge pages";
   }
   const std::uintptr_t boundary = std::stoul(pmd);
-  for (const std::size_t count : {std::size_t{1}, std::size_t{451451}, std::size_t{3} << 20U}) {
-    const fuzzy::Table<double> table = fuzzy::allocate_table<double>(count);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.get()) % boundary, 0U) << count;
+  // Small tables too, held at once: the kernel may align a large mapping by
+  // itself, but no small one, and a boundary right by chance for sixteen of
+  // them is one chance in 65536.
+  std::vector<fuzzy::Table<double>> tables;
+  for (const std::size_t count : {std::size_t{451451}, std::size_t{3} << 20U}) {
+    tables.push_back(fuzzy::allocate_table<double>(count));
+  }
+  for (int i = 0; i < 16; ++i) {
+    tables.push_back(fuzzy::allocate_table<double>(1));
+  }
+  for (const fuzzy::Table<double> &table : tables) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.get()) % boundary, 0U);
   }
 }
 
 // As the kernel reports it: the mapping is marked for huge pages (hg), and
 // once written, huge pages back it.
 TEST(TableMemory, AsksForHugePagesAndGetsThem) {
+  if (under_an_emulator()) {
+    GTEST_SKIP() << "qemu-user does not pass madvise on to the kernel";
+  }
   if (!transparent_huge_pages_offered()) {
     GTEST_SKIP() << "transparent huge pages are off on this kernel";
   }
@@ -184,6 +202,9 @@ TEST(TableMemory, GivesEveryMappingBack) {
 
 // A pass that runs past a table's last page faults rather than reading on.
 TEST(TableMemoryDeathTest, APageAfterTheTableIsGuarded) {
+  if (under_an_emulator()) {
+    GTEST_SKIP() << "under qemu-user the fault is the emulator's, and smaps shows its mappings";
+  }
   const std::size_t count = 451451;
   const auto touch_after_the_last_page = [count] {
     const fuzzy::Table<double> table = fuzzy::allocate_table<double>(count);
