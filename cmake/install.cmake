@@ -4,6 +4,23 @@
 # link works.
 include(GNUInstallDirs)
 
+if(WIN32)
+  # The Windows .zip, one folder as a Windows user unpacks it: the program, the
+  # README with its picture, the licence, and the manual page rendered as text.
+  find_program(FUZZY_BRAKE_GROFF groff REQUIRED)
+  set(manual_text ${PROJECT_BINARY_DIR}/fuzzy_brake.txt)
+  add_custom_command(OUTPUT ${manual_text}
+                     COMMAND ${FUZZY_BRAKE_GROFF} -t -man -Tascii -P-cbou -rLL=78n
+                             ${PROJECT_SOURCE_DIR}/docs/fuzzy_brake.1 > ${manual_text}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/docs/fuzzy_brake.1 VERBATIM)
+  add_custom_target(manual_text ALL DEPENDS ${manual_text})
+  install(TARGETS fuzzy_brake RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${manual_text} DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg DESTINATION docs)
+  return()
+endif()
+
 set(FUZZY_BRAKE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/fuzzy-brake)
 
 # Compressed with gzip -9n (no name or time stamp in the header, so the same on

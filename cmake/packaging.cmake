@@ -1,5 +1,27 @@
 # The Debian package: `cmake --build build --target package` makes
-# build/fuzzy-brake_<version>_<arch>.deb, installed under /usr.
+# build/fuzzy-brake_<version>_<arch>.deb, installed under /usr. A Windows build
+# makes fuzzy-brake-<version>-win64.zip instead.
+
+include(cmake/source_date.cmake)
+fuzzy_brake_changelog_epoch(${PROJECT_SOURCE_DIR}/packaging/changelog FUZZY_BRAKE_SOURCE_DATE_EPOCH)
+# Read by cpack itself before it writes the archives, whose time stamps then
+# come from the changelog instead of the clock.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source_date_epoch.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+     "  set(ENV{SOURCE_DATE_EPOCH} ${FUZZY_BRAKE_SOURCE_DATE_EPOCH})\n"
+     "endif()\n")
+set(CPACK_PACKAGE_NAME fuzzy-brake)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the fuzzy_brake authors")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME fuzzy-brake-${PROJECT_VERSION}-win64)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
 
 # CPack needs `file` to tell the binary's type and dpkg-shlibdeps (dpkg-dev) to
 # compute Depends; without them it would make a package that declares no
@@ -24,20 +46,11 @@ if(missing_for_package)
   return()
 endif()
 
-include(cmake/source_date.cmake)
-fuzzy_brake_changelog_epoch(${PROJECT_SOURCE_DIR}/packaging/changelog FUZZY_BRAKE_SOURCE_DATE_EPOCH)
-# Read by cpack itself before it writes the archives, whose time stamps then
-# come from the changelog instead of the clock.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source_date_epoch.cmake)
-file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
-     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
-     "  set(ENV{SOURCE_DATE_EPOCH} ${FUZZY_BRAKE_SOURCE_DATE_EPOCH})\n"
-     "endif()\n")
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME fuzzy-brake) # a Debian package name has no underscore
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "the fuzzy_brake authors")
+set(CPACK_GENERATOR DEB) # fuzzy-brake: a Debian package name has no underscore
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  # CPack would take the building machine's architecture.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_PACKAGE_CONTACT "the fuzzy_brake authors <fuzzy-brake@users.noreply.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "evaluate a two-rule fuzzy rule base for braking")
 # CPack indents each line and writes an empty one as " .".
