@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "held_output.hpp"
+
 #include <array>
 #include <ostream>
 #include <streambuf>
@@ -47,20 +49,8 @@ TEST(Diagnostic, CutsOffWhatDoesNotFitButKeepsTheLineEnd) {
             std::vector<std::string>{"fuzzy_brake: " + std::string(498, 'x') + "\n"});
 }
 
-// Holds what is written until it is flushed, as a buffered stderr would.
-struct HeldOutput : std::streambuf {
-  HeldOutput() { setp(held.data(), held.data() + held.size()); }
-  int sync() override {
-    shown.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(held.data(), held.data() + held.size());
-    return 0;
-  }
-  std::array<char, 1024> held{};
-  std::string shown;
-};
-
 TEST(Diagnostic, IsFlushedAtOnce) {
-  HeldOutput device;
+  test_support::HeldOutput device;
   std::ostream err(&device);
   console::Diagnostic line = console::start_diagnostic();
   console::append(line, "input ended");

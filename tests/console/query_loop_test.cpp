@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "held_output.hpp"
+
 #include "known_queries.hpp"
 #include "printable.hpp"
 
@@ -26,19 +28,6 @@ std::string answered(const std::string &degree) {
 std::string unmatched() { return std::string(prompts) + "\n"; }
 constexpr const char *closing = "Input speed: \n";
 #define PROMPTS_0_5 "Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
-
-// Holds what is written until it is flushed, as a pipe's stdout buffer does,
-// so a test can see what had reached the screen when the program read.
-struct HeldOutput : std::streambuf {
-  HeldOutput() { setp(held.data(), held.data() + held.size()); }
-  int sync() override {
-    shown.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(held.data(), held.data() + held.size());
-    return 0;
-  }
-  std::array<char, 4096> held{};
-  std::string shown;
-};
 
 struct Session {
   std::string out;
@@ -382,7 +371,7 @@ TEST_F(QueryLoopTest, ReadsATokenOf1024BytesAndRejectsOneOf1025) {
 // The result is flushed with its line end, so that it is on the screen even
 // while the program waits to write what follows.
 TEST_F(QueryLoopTest, AnswerQueryFlushesTheResultLine) {
-  HeldOutput screen;
+  test_support::HeldOutput screen;
   std::ostream out(&screen);
   console::answer_query(*tables, 26, 520, 5, out);
   EXPECT_EQ(screen.shown, "Total_Mui = 0.75\n");
@@ -517,7 +506,7 @@ TEST_F(QueryLoopTest, AWriteErrorWithoutErrnoIsNotGivenAStaleReason) {
 
 // Hands out one byte at a time and notes what the screen showed at each read.
 struct WatchingInput : std::streambuf {
-  WatchingInput(std::string bytes, const HeldOutput &screen)
+  WatchingInput(std::string bytes, const test_support::HeldOutput &screen)
       : text(std::move(bytes)), out(screen) {}
   int_type underflow() override {
     shown_at_read.push_back(out.shown);
@@ -529,14 +518,14 @@ struct WatchingInput : std::streambuf {
     return traits_type::to_int_type(text[at - 1]);
   }
   std::string text;
-  const HeldOutput &out;
+  const test_support::HeldOutput &out;
   std::size_t at = 0;
   std::vector<std::string> shown_at_read;
 };
 
 // A prompt still held in a buffer would leave a user looking at an empty line.
 TEST_F(QueryLoopTest, EachPromptIsOnTheScreenBeforeTheValueIsRead) {
-  HeldOutput screen;
+  test_support::HeldOutput screen;
   WatchingInput input("24\n600\n4\n", screen);
   std::istream in(&input);
   std::ostream out(&screen);
