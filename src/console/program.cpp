@@ -15,8 +15,10 @@ namespace {
 
 #if defined(_WIN32)
 #define FUZZY_BRAKE_END_OF_INPUT "Ctrl-Z then Enter"
+#define FUZZY_BRAKE_MANUAL "fuzzy_brake.txt, beside the program"
 #else
 #define FUZZY_BRAKE_END_OF_INPUT "Ctrl-D"
+#define FUZZY_BRAKE_MANUAL "man fuzzy_brake"
 #endif
 
 void refuse(const ConsoleStreams &streams, std::string_view argument) {
@@ -53,7 +55,7 @@ const char *const help_text =
     "last query was cut off, or a read or a write failed; 2 for an argument it\n"
     "does not take, or when the rule tables could not be allocated.\n"
     "\n"
-    "The manual: man fuzzy_brake\n";
+    "The manual: " FUZZY_BRAKE_MANUAL "\n";
 
 int run_program(std::span<const char *const> arguments, const ConsoleStreams &streams) {
   const CommandLine command_line = read_command_line(arguments);

@@ -390,7 +390,8 @@ class Arguments(unittest.TestCase):
         out, err, status = run(b"24 600 4\n", "--help")
         self.assertTrue(out.startswith(b"Usage: fuzzy_brake [--help | --version]\n"), out)
         self.assertIn(b"fuzzy_brake < queries.txt", out)
-        self.assertIn(b"man fuzzy_brake", out)
+        self.assertIn(b"fuzzy_brake.txt" if ON_WINDOWS else b"man fuzzy_brake", out)
+        self.assertIn(b"Ctrl-Z then Enter" if ON_WINDOWS else b"Ctrl-D", out)
         self.assertEqual((err, status), (b"", 0))
 
     def test_version(self):
