@@ -39,7 +39,7 @@ std::size_t mapped_length(std::size_t bytes) noexcept { return round_up(bytes, p
 // Under AddressSanitizer the slack between a table's end and its last page is
 // poisoned, so that a read or write one record past the end is reported; the
 // guard page after it would catch only what runs past the slack.
-void poison_slack(char *table, std::size_t bytes) noexcept {
+void poison_slack(const char *table, std::size_t bytes) noexcept {
 #if FUZZY_BRAKE_ASAN
   ASAN_POISON_MEMORY_REGION(table + bytes, mapped_length(bytes) - bytes);
 #else
@@ -47,7 +47,7 @@ void poison_slack(char *table, std::size_t bytes) noexcept {
 #endif
 }
 
-void unpoison_slack(char *table, std::size_t bytes) noexcept {
+void unpoison_slack(const char *table, std::size_t bytes) noexcept {
 #if FUZZY_BRAKE_ASAN
   ASAN_UNPOISON_MEMORY_REGION(table + bytes, mapped_length(bytes) - bytes);
 #else
@@ -94,7 +94,7 @@ void *allocate_table_memory(std::size_t bytes) {
 
 void free_table_memory(void *memory, std::size_t bytes) noexcept {
   if (memory != nullptr) {
-    unpoison_slack(static_cast<char *>(memory), bytes);
+    unpoison_slack(static_cast<const char *>(memory), bytes);
     munmap(memory, mapped_length(bytes) + page_size());
   }
 }

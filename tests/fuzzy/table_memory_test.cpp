@@ -205,8 +205,8 @@ TEST(TableMemoryDeathTest, APageAfterTheTableIsGuarded) {
   if (under_an_emulator()) {
     GTEST_SKIP() << "under qemu-user the fault is the emulator's, and smaps shows its mappings";
   }
-  const std::size_t count = 451451;
-  const auto touch_after_the_last_page = [count] {
+  constexpr std::size_t count = 451451;
+  const auto touch_after_the_last_page = [] {
     const fuzzy::Table<double> table = fuzzy::allocate_table<double>(count);
     const std::size_t bytes = count * sizeof(double);
     const std::size_t rounded = (bytes + page_size() - 1) / page_size() * page_size();
