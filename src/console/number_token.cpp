@@ -24,6 +24,7 @@ constexpr bool has_sign(std::string_view token) noexcept {
   return !token.empty() && (token[0] == '+' || token[0] == '-');
 }
 
+#if defined(__cpp_lib_to_chars)
 // The exponent as written, held within +-10^6: far beyond any double, and the
 // token's digits (at most 1024) cannot pull it back.
 constexpr long written_exponent(std::string_view token) noexcept {
@@ -54,8 +55,7 @@ constexpr bool at_least_one(std::string_view number) noexcept {
       first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
   return place + written_exponent(number) >= 0;
 }
-
-#if !defined(__cpp_lib_to_chars)
+#else
 // For standard libraries without from_chars for doubles: strtod on a
 // terminated copy. The grammar check keeps it away from hex, inf and nan, and
 // the program runs in the C locale, so '.' is the point.
