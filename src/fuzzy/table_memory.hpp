@@ -2,7 +2,9 @@
 // query. On Linux it is mapped on a 2 MiB boundary with transparent huge pages
 // asked for, so that the first touch of 54 MB costs a few dozen page faults
 // instead of about 13500; elsewhere, or where the kernel declines, it is plain
-// memory. A hint only: the contents are the same either way.
+// memory. A hint only: the contents are the same either way. On Linux a page
+// that nothing may touch follows each table, so that a pass running off its
+// end faults.
 #pragma once
 
 #include <cstddef>
