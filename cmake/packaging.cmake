@@ -11,7 +11,7 @@ file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
      "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
      "  set(ENV{SOURCE_DATE_EPOCH} ${FUZZY_BRAKE_SOURCE_DATE_EPOCH})\n"
      "endif()\n")
-set(CPACK_PACKAGE_NAME fuzzy-brake)
+set(CPACK_PACKAGE_NAME fuzzy-brake) # a Debian package name has no underscore
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the fuzzy_brake authors")
 
@@ -46,7 +46,7 @@ if(missing_for_package)
   return()
 endif()
 
-set(CPACK_GENERATOR DEB) # fuzzy-brake: a Debian package name has no underscore
+set(CPACK_GENERATOR DEB)
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   # CPack would take the building machine's architecture.
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

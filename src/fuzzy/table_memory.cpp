@@ -37,21 +37,18 @@ std::size_t page_size() noexcept { return static_cast<std::size_t>(sysconf(_SC_P
 std::size_t mapped_length(std::size_t bytes) noexcept { return round_up(bytes, page_size()); }
 
 // Under AddressSanitizer the slack between a table's end and its last page is
-// poisoned, so that a read or write one record past the end is reported; the
-// guard page after it would catch only what runs past the slack.
-void poison_slack(const char *table, std::size_t bytes) noexcept {
+// poisoned while the table lives, so that a read or write one record past the
+// end is reported; the guard page after it would catch only what runs past the
+// slack. It is unpoisoned before the pages go back, as they may be mapped again.
+void mark_slack(const char *table, std::size_t bytes, bool poisoned) noexcept {
 #if FUZZY_BRAKE_ASAN
-  ASAN_POISON_MEMORY_REGION(table + bytes, mapped_length(bytes) - bytes);
+  if (poisoned) {
+    ASAN_POISON_MEMORY_REGION(table + bytes, mapped_length(bytes) - bytes);
+  } else {
+    ASAN_UNPOISON_MEMORY_REGION(table + bytes, mapped_length(bytes) - bytes);
+  }
 #else
-  (void)table, (void)bytes;
-#endif
-}
-
-void unpoison_slack(const char *table, std::size_t bytes) noexcept {
-#if FUZZY_BRAKE_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(table + bytes, mapped_length(bytes) - bytes);
-#else
-  (void)table, (void)bytes;
+  (void)table, (void)bytes, (void)poisoned;
 #endif
 }
 
@@ -88,13 +85,13 @@ void *allocate_table_memory(std::size_t bytes) {
   if (huge_part > 0) {
     madvise(aligned, huge_part, MADV_HUGEPAGE);
   }
-  poison_slack(aligned, bytes);
+  mark_slack(aligned, bytes, true);
   return aligned;
 }
 
 void free_table_memory(void *memory, std::size_t bytes) noexcept {
   if (memory != nullptr) {
-    unpoison_slack(static_cast<const char *>(memory), bytes);
+    mark_slack(static_cast<const char *>(memory), bytes, false);
     munmap(memory, mapped_length(bytes) + page_size());
   }
 }
