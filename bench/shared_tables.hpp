@@ -6,7 +6,7 @@
 namespace bench {
 
 inline fuzzy::RuleTables &shared_tables() {
-  static fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  static fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   return tables;
 }
 

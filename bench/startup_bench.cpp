@@ -75,7 +75,7 @@ void build_rule_tables_against_plain_passes(benchmark::State &state) {
         benchmark::DoNotOptimize(tables.rule2_points.get());
       },
       [] {
-        const fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+        const fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
         benchmark::DoNotOptimize(tables.rule1_points.get());
         benchmark::DoNotOptimize(tables.rule2_points.get());
       });
@@ -83,12 +83,12 @@ void build_rule_tables_against_plain_passes(benchmark::State &state) {
 
 void build_rule_tables_against_allocating_and_writing(benchmark::State &state) {
   bench::run_paired(state, allocate_and_write_tables, [] {
-    const fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+    const fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
     benchmark::DoNotOptimize(tables.rule1_points.get());
     benchmark::DoNotOptimize(tables.rule2_points.get());
   });
   const double before = huge_pages_mib();
-  const fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  const fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   state.counters["huge_pages_MiB"] = huge_pages_mib() - before;
 }
 

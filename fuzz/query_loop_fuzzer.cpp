@@ -173,7 +173,7 @@ Expected model_session(std::string_view input) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  static fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   const std::string input(reinterpret_cast<const char *>(data), size);
   const Expected expected = model_session(input);
   if (expected.complete_queries > max_queries_per_input) {

@@ -250,7 +250,7 @@ std::vector<int> firing_brake_levels(const fuzzy::RuleTables &tables) {
 }
 
 std::string rule_base_svg() {
-  fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   fuzzy::aggregate_total_mui(tables);
 
   std::string svg = format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" )"

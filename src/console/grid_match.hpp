@@ -12,14 +12,16 @@ namespace console {
 // it is no grid coordinate, so such a value matches no point.
 inline constexpr std::int32_t out_of_range_int = std::numeric_limits<std::int32_t>::min();
 
+// True when `x` truncates toward zero into the 32-bit range: every double
+// strictly inside (-2^31 - 1, 2^31). NaN is not.
+constexpr bool has_int_truncation(double x) noexcept {
+  return x > -2147483649.0 && x < 2147483648.0;
+}
+
 // Truncates toward zero to a 32-bit signed integer (24.9 -> 24, -0.9 -> 0).
 // The range test comes first because converting an out-of-range double is undefined.
 constexpr std::int32_t truncate_to_int(double x) noexcept {
-  // Every double strictly inside (-2^31 - 1, 2^31) truncates into range.
-  if (x > -2147483649.0 && x < 2147483648.0) {
-    return static_cast<std::int32_t>(x);
-  }
-  return out_of_range_int;
+  return has_int_truncation(x) ? static_cast<std::int32_t>(x) : out_of_range_int;
 }
 
 // The typed values of one query, truncated once for a scan over every point.

@@ -95,9 +95,12 @@ bool is_decimal_number(std::string_view token) noexcept {
   return at == token.size();
 }
 
-std::optional<double> parse_number(std::string_view token) noexcept {
-  if (token.size() > max_number_length || !is_decimal_number(token)) {
-    return std::nullopt;
+ParsedNumber parse_number(std::string_view token) noexcept {
+  if (token.size() > max_number_length) {
+    return {Reading::too_long, 0.0};
+  }
+  if (!is_decimal_number(token)) {
+    return {Reading::not_a_number, 0.0};
   }
   // from_chars takes no '+'; the '-' it reads itself.
   const std::string_view number = token.substr(token[0] == '+' ? 1 : 0);
@@ -106,22 +109,22 @@ std::optional<double> parse_number(std::string_view token) noexcept {
   double value = 0.0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error == std::errc::result_out_of_range) {
-    // Too large for a double is no number; too small rounds to zero.
+    // Too large for a double is refused; too small rounds to zero.
     if (at_least_one(number)) {
-      return std::nullopt;
+      return {Reading::out_of_range, 0.0};
     }
-    return number[0] == '-' ? -0.0 : 0.0;
+    return {Reading::number, number[0] == '-' ? -0.0 : 0.0};
   }
   if (error != std::errc{} || end != number.data() + number.size()) {
-    return std::nullopt;
+    return {Reading::not_a_number, 0.0};
   }
-  return value;
+  return {Reading::number, value};
 #else
   const double value = read_double(number);
   if (value == HUGE_VAL || value == -HUGE_VAL) {
-    return std::nullopt;
+    return {Reading::out_of_range, 0.0};
   }
-  return value;
+  return {Reading::number, value};
 #endif
 }
 

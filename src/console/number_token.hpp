@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 
 namespace console {
@@ -15,9 +14,21 @@ inline constexpr std::size_t max_number_length = 1024;
 // in all), optional exponent with at least one digit. No inf, nan or hex.
 bool is_decimal_number(std::string_view token) noexcept;
 
-// The double the token denotes, correctly rounded; nullopt when the token is
-// not a decimal number or is too large for a double. A number too small for a
-// double reads as 0 or the nearest subnormal.
-std::optional<double> parse_number(std::string_view token) noexcept;
+// What a token turned out to be, and so what a message says of it.
+enum class Reading {
+  number,
+  not_a_number, // outside the grammar above
+  out_of_range, // a decimal number too large in magnitude for a double
+  too_long,     // longer than max_number_length
+};
+
+struct ParsedNumber {
+  Reading reading;
+  double value; // the number, correctly rounded; 0 unless reading is number
+};
+
+// Reads the token as a double. A number too small for a double reads as 0 (of
+// its sign) or the nearest subnormal.
+ParsedNumber parse_number(std::string_view token) noexcept;
 
 } // namespace console

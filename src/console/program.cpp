@@ -3,6 +3,7 @@
 #include "console/command_line.hpp"
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
+#include "console/grid_table.hpp"
 #include "console/query_loop.hpp"
 #include "console/quoted_token.hpp"
 
@@ -21,25 +22,29 @@ namespace {
 #define FUZZY_BRAKE_MANUAL "man fuzzy_brake"
 #endif
 
-void refuse(const ConsoleStreams &streams, std::string_view argument) {
+// `what` is the reason, `quoted` an argument to show after it, if any.
+int refuse(const ConsoleStreams &streams, std::string_view what, std::string_view quoted = {}) {
   // Both lines in one write, so that they stay together on a shared stderr.
   Diagnostic line = start_diagnostic();
-  append(line, "unexpected argument ");
-  append(line, quoted_text(quote_token(argument, '\'')));
+  append(line, what);
+  append(line, quoted);
   append(line, "\n");
   append(line, diagnostic_prefix);
   append(line, "Try 'fuzzy_brake --help' for more information.");
   write_diagnostic(streams.err, line);
+  return exit_usage;
 }
 
 int print(const ConsoleStreams &streams, std::string_view text) {
-  return write_out(streams, text) ? exit_all_read : exit_fault;
+  return write_out(streams, text) ? exit_done : exit_fault;
 }
 
 } // namespace
 
 const char *const help_text =
-    "Usage: fuzzy_brake [--help | --version]\n"
+    "Usage: fuzzy_brake [--explain] [--]\n"
+    "       fuzzy_brake --table\n"
+    "       fuzzy_brake --help | --version\n"
     "Evaluates a two-rule fuzzy rule base for braking. Asks, cycle after cycle, for\n"
     "a speed (0-40), a distance (0-1000) and a brake level (0-10), and prints the\n"
     "combined degree Total_Mui of the grid point the three values truncate to.\n"
@@ -48,12 +53,20 @@ const char *const help_text =
     "  fuzzy_brake < queries.txt\n"
     "Input ends with the end of the file, or " FUZZY_BRAKE_END_OF_INPUT " at the first prompt.\n"
     "\n"
+    "  --explain  after each result, show the grid point and both rules; for a\n"
+    "             query off the grid, say which value is outside its range\n"
+    "  --table    write every grid point as CSV and exit, reading no input:\n"
+    "             speed,distance,brake,rule_1,rule_2,total_mui\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
+    "  --         end the options; no other argument is taken\n"
+    "--help wins over every other option, and --version over the rest;\n"
+    "--explain and --table cannot be used together.\n"
     "\n"
-    "Exit status: 0 when every value was read; 1 when a value was rejected, the\n"
-    "last query was cut off, or a read or a write failed; 2 for an argument it\n"
-    "does not take, or when the rule tables could not be allocated.\n"
+    "Exit status: 0 when every value was read (or the table written); 1 when a\n"
+    "value was rejected, the last query was cut off, or a read or a write failed;\n"
+    "2 for an argument it does not take, options that cannot go together, or\n"
+    "when the rule tables could not be allocated.\n"
     "\n"
     "The manual: " FUZZY_BRAKE_MANUAL "\n";
 
@@ -64,13 +77,19 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
     return print(streams, help_text);
   case Request::version:
     return print(streams, "fuzzy_brake " FUZZY_BRAKE_VERSION "\n");
-  case Request::refused:
-    refuse(streams, command_line.refused_argument);
-    return exit_usage;
+  case Request::unexpected_argument:
+    return refuse(streams, "unexpected argument ",
+                  quoted_text(quote_token(command_line.refused_argument, '\'')));
+  case Request::conflicting_options:
+    return refuse(streams, "--explain and --table cannot be used together");
+  case Request::table:
+    return run_grid_table(streams);
+  case Request::explained_session:
+    return run_query_loop(streams, Detail::explained);
   case Request::session:
     break;
   }
-  return run_query_loop(streams);
+  return run_query_loop(streams, Detail::degree);
 }
 
 } // namespace console

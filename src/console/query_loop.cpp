@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <istream>
-#include <new>
 #include <ostream>
 #include <string_view>
 
@@ -50,18 +49,32 @@ struct Session {
   fuzzy::RuleTables &tables;
   const ConsoleStreams &streams;
   std::streambuf &input;
+  Detail detail;
   TokenBuffer token{};
   bool any_rejected = false;
   int read_error = 0; // errno of the failed read
 };
 
-void report_rejected(const ConsoleStreams &streams, std::string_view name,
-                     const TokenBuffer &token) {
+std::string_view rejection_reason(Reading reading) noexcept {
+  switch (reading) {
+  case Reading::out_of_range:
+    return " is out of range for a double";
+  case Reading::too_long:
+    return " is too long to be a number";
+  case Reading::number:
+  case Reading::not_a_number:
+    break;
+  }
+  return " is not a number";
+}
+
+void report_rejected(const ConsoleStreams &streams, std::string_view name, const TokenBuffer &token,
+                     Reading reading) {
   Diagnostic line = start_diagnostic();
   append(line, name);
   append(line, ": ");
   append(line, quoted_text(quote_token(token_text(token))));
-  append(line, is_overlong(token) ? " is too long to be a number" : " is not a number");
+  append(line, rejection_reason(reading));
   write_diagnostic(streams.err, line);
 }
 
@@ -101,14 +114,14 @@ CycleEnd read_cycle_input(Session &session, QueryValues &values) {
     case ReadResult::failed:
       return CycleEnd::read_failed;
     }
-    const auto value = parse_number(token_text(session.token));
-    if (!value) {
-      report_rejected(session.streams, query_fields[i].name, session.token);
+    const ParsedNumber parsed = parse_number(token_text(session.token));
+    if (parsed.reading != Reading::number) {
+      report_rejected(session.streams, query_fields[i].name, session.token, parsed.reading);
       errno = 0;
       discard_rest_of_line(session.input);
       return input_failed(session) ? CycleEnd::read_failed : CycleEnd::rejected;
     }
-    values.*query_fields[i].value = *value;
+    values.*query_fields[i].value = parsed.value;
   }
   return CycleEnd::values_read;
 }
@@ -120,33 +133,42 @@ CycleEnd run_cycle(Session &session) {
     return input;
   }
   errno = 0;
-  answer_query(session.tables, values.speed, values.distance, values.brake, session.streams.out);
+  answer_query(session.tables, values.speed, values.distance, values.brake, session.streams.out,
+               session.detail);
   return output_intact(session.streams, errno) ? input : CycleEnd::write_failed;
 }
 
 } // namespace
 
 void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
-                  std::ostream &out) {
+                  std::ostream &out, Detail detail) {
   fuzzy::aggregate_total_mui(tables);
   const fuzzy::GridPoint *points = tables.rule1_points.get();
   const TruncatedQuery query = truncate_query(speed, distance, brake);
+  bool matched = false;
   // Every point is scanned even after a match.
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
     if (matches_query(points[n], query)) {
       out << "Total_Mui = " << tables.total_mui[n] << std::endl;
+      if (detail == Detail::explained) {
+        write_explanation(out, points[n], tables.rule2_points[n]);
+      }
+      matched = true;
     }
+  }
+  if (!matched && detail == Detail::explained) {
+    write_off_grid(out, speed, distance, brake);
   }
 }
 
-int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams) {
+int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams, Detail detail) {
   std::streambuf *input = streams.in.rdbuf();
   if (input == nullptr) {
     report(streams, "cannot read standard input: ", error_text(EBADF));
     return exit_fault;
   }
-  Session session{tables, streams, *input};
+  Session session{tables, streams, *input, detail};
   for (;;) {
     const CycleEnd end = run_cycle(session);
     if (end == CycleEnd::write_failed) {
@@ -178,16 +200,21 @@ int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams) {
   }
 }
 
-int run_query_loop(const ConsoleStreams &streams) {
-  fuzzy::RuleTables tables;
-  try {
-    tables = fuzzy::build_rule_tables();
-  } catch (const std::bad_alloc &) {
+std::optional<fuzzy::RuleTables> build_tables_or_report(const ConsoleStreams &streams) {
+  std::optional<fuzzy::RuleTables> tables = fuzzy::build_rule_tables();
+  if (!tables) {
     // Before the first prompt, so nothing has reached standard output.
     report(streams, "cannot allocate memory for the rule tables (about 54 MB)");
+  }
+  return tables;
+}
+
+int run_query_loop(const ConsoleStreams &streams, Detail detail) {
+  std::optional<fuzzy::RuleTables> tables = build_tables_or_report(streams);
+  if (!tables) {
     return exit_no_memory;
   }
-  return run_queries(tables, streams);
+  return run_queries(*tables, streams, detail);
 }
 
 } // namespace console

@@ -3,25 +3,34 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 
 #include "console/console_streams.hpp"
 #include "console/exit_status.hpp"
+#include "console/explanation.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace console {
 
 // Brings total_mui up to date, then writes "Total_Mui = <degree>" and a line end
 // for every point of rule1_points that matches the query (at most one does).
+// Explained, the point and both rules follow the result, and a query that
+// matches no point gets a line that says why.
 void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
-                  std::ostream &out);
+                  std::ostream &out, Detail detail = Detail::degree);
 
 // Runs query cycles until the input ends, a read fails or the output fails.
 // Rejected values, an incomplete last query and every failed read or write are
 // reported on `err`, one line each. Returns the exit status.
-int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams);
+int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams,
+                Detail detail = Detail::degree);
 
-// Builds the rule tables, writing nothing, then runs the query cycles. When the
-// tables cannot be allocated, says so on `err` and returns exit_no_memory.
-int run_query_loop(const ConsoleStreams &streams);
+// Builds the rule tables, writing nothing; when they cannot be allocated, says
+// so on `err` and gives nothing.
+std::optional<fuzzy::RuleTables> build_tables_or_report(const ConsoleStreams &streams);
+
+// Builds the rule tables, then runs the query cycles. When the tables cannot
+// be allocated, returns exit_no_memory.
+int run_query_loop(const ConsoleStreams &streams, Detail detail = Detail::degree);
 
 } // namespace console

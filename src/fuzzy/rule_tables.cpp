@@ -34,13 +34,16 @@ template <const Rule &rule> void fill_rule(GridPoint *points) noexcept {
 
 } // namespace
 
-RuleTables build_rule_tables() {
+std::optional<RuleTables> build_rule_tables() noexcept {
   // Uninitialised on purpose: every byte is written below, and zeroing 54 MB
   // first would cost as much again.
   RuleTables tables;
   tables.rule1_points = allocate_table<GridPoint>(GRID_POINTS);
   tables.rule2_points = allocate_table<GridPoint>(GRID_POINTS);
   tables.total_mui = allocate_table<double>(GRID_POINTS);
+  if (!tables.rule1_points || !tables.rule2_points || !tables.total_mui) {
+    return std::nullopt;
+  }
   fill_coordinates(tables.rule1_points.get());
   fill_coordinates(tables.rule2_points.get());
   fill_rule<rule_1>(tables.rule1_points.get());

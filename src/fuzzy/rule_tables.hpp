@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 
 #include "fuzzy/grid.hpp"
@@ -35,8 +36,8 @@ struct RuleTables {
 };
 
 // Allocates the three arrays (about 54 MB) and fills both rule tables;
-// total_mui is left for aggregate_total_mui. Allocation failure throws bad_alloc.
-RuleTables build_rule_tables();
+// total_mui is left for aggregate_total_mui. Nothing when the memory is refused.
+std::optional<RuleTables> build_rule_tables() noexcept;
 
 // total_mui[n] = fuzzy_max(rule1_points[n].mui_rule, rule2_points[n].mui_rule) for every n.
 void aggregate_total_mui(RuleTables &tables) noexcept;

@@ -54,7 +54,7 @@ void mark_slack(const char *table, std::size_t bytes, bool poisoned) noexcept {
 
 } // namespace
 
-void *allocate_table_memory(std::size_t bytes) {
+void *allocate_table_memory(std::size_t bytes) noexcept {
   const std::size_t length = mapped_length(bytes);
   const std::size_t guarded = length + page_size();
   // One huge page more than needed, so that a 2 MiB boundary lies within the
@@ -62,7 +62,7 @@ void *allocate_table_memory(std::size_t bytes) {
   void *mapped = mmap(nullptr, guarded + huge_page_size, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) {
-    throw std::bad_alloc();
+    return nullptr;
   }
   char *const start = static_cast<char *>(mapped);
   const auto address = reinterpret_cast<std::uintptr_t>(start);
@@ -98,7 +98,9 @@ void free_table_memory(void *memory, std::size_t bytes) noexcept {
 
 #else
 
-void *allocate_table_memory(std::size_t bytes) { return ::operator new(bytes); }
+void *allocate_table_memory(std::size_t bytes) noexcept {
+  return ::operator new(bytes, std::nothrow);
+}
 
 void free_table_memory(void *memory, std::size_t /*bytes*/) noexcept { ::operator delete(memory); }
 

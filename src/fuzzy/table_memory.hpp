@@ -17,8 +17,9 @@ namespace fuzzy {
 inline constexpr std::size_t huge_page_size = std::size_t{2} << 20U;
 
 // Uninitialised memory for `bytes`, on a huge-page boundary where the platform
-// allows it. Throws std::bad_alloc when the memory is refused.
-void *allocate_table_memory(std::size_t bytes);
+// allows it; null when the memory is refused. Nothing is thrown: near a tight
+// memory limit even the exception object may find no memory.
+void *allocate_table_memory(std::size_t bytes) noexcept;
 
 // Gives back what allocate_table_memory returned for the same `bytes`.
 void free_table_memory(void *memory, std::size_t bytes) noexcept;
@@ -30,13 +31,16 @@ struct TableDeleter {
 
 template <typename T> using Table = std::unique_ptr<T[], TableDeleter>;
 
-// `count` records, uninitialised: every one is written before it is read.
-template <typename T> Table<T> allocate_table(std::size_t count) {
+// `count` records, uninitialised: every one is written before it is read. An
+// empty table when the memory is refused.
+template <typename T> Table<T> allocate_table(std::size_t count) noexcept {
   static_assert(std::is_trivially_default_constructible_v<T> &&
                 std::is_trivially_destructible_v<T>);
   const std::size_t bytes = count * sizeof(T);
   T *records = static_cast<T *>(allocate_table_memory(bytes));
-  std::uninitialized_default_construct_n(records, count); // begins their lifetime; no code
+  if (records != nullptr) {
+    std::uninitialized_default_construct_n(records, count); // begins their lifetime; no code
+  }
   return Table<T>(records, TableDeleter{bytes});
 }
 

@@ -22,7 +22,7 @@ std::ostream &operator<<(std::ostream &out, const CommandLineCase &c) {
 
 class ReadCommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(ReadCommandLineTest, TakesOnlyHelpAndVersion) {
+TEST_P(ReadCommandLineTest, TakesItsOptionsAndRefusesEverythingElse) {
   const CommandLineCase &c = GetParam();
   const console::CommandLine read = console::read_command_line(c.arguments);
   EXPECT_EQ(read.request, c.request);
@@ -30,25 +30,50 @@ TEST_P(ReadCommandLineTest, TakesOnlyHelpAndVersion) {
 }
 
 using console::Request;
+constexpr Request refused = Request::unexpected_argument;
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ReadCommandLineTest,
     testing::Values(CommandLineCase{{}, Request::session, ""},
                     CommandLineCase{{"--help"}, Request::help, ""},
                     CommandLineCase{{"--version"}, Request::version, ""},
-                    CommandLineCase{{"--version", "--help"}, Request::version, ""},
+                    CommandLineCase{{"--explain"}, Request::explained_session, ""},
+                    CommandLineCase{{"--table"}, Request::table, ""},
+                    CommandLineCase{{"--explain", "--explain"}, Request::explained_session, ""},
+                    CommandLineCase{{"--table", "--table"}, Request::table, ""},
+                    // --help wins over every other option, --version over the rest.
+                    CommandLineCase{{"--version", "--help"}, Request::help, ""},
                     CommandLineCase{{"--help", "--version"}, Request::help, ""},
-                    CommandLineCase{{"queries.txt"}, Request::refused, "queries.txt"},
-                    CommandLineCase{{"-x"}, Request::refused, "-x"},
-                    CommandLineCase{{"24", "600", "4"}, Request::refused, "24"},
-                    CommandLineCase{{""}, Request::refused, ""},
-                    CommandLineCase{{"-h"}, Request::refused, "-h"},
-                    CommandLineCase{{"--help=x"}, Request::refused, "--help=x"},
-                    CommandLineCase{{"--HELP"}, Request::refused, "--HELP"},
-                    CommandLineCase{{"-"}, Request::refused, "-"},
-                    CommandLineCase{{"--"}, Request::refused, "--"},
-                    // A file given with --help is still refused, never ignored.
-                    CommandLineCase{{"--help", "queries.txt"}, Request::refused, "queries.txt"},
-                    CommandLineCase{{"--version", "a", "b"}, Request::refused, "a"}));
+                    CommandLineCase{{"--table", "--help"}, Request::help, ""},
+                    CommandLineCase{{"--explain", "--help"}, Request::help, ""},
+                    CommandLineCase{{"--table", "--explain", "--help"}, Request::help, ""},
+                    CommandLineCase{{"--explain", "--version"}, Request::version, ""},
+                    CommandLineCase{{"--table", "--version"}, Request::version, ""},
+                    // A table and an explained session cannot both be had.
+                    CommandLineCase{{"--table", "--explain"}, Request::conflicting_options, ""},
+                    CommandLineCase{{"--explain", "--table"}, Request::conflicting_options, ""},
+                    // "--" ends the options; the program takes no operands after it.
+                    CommandLineCase{{"--"}, Request::session, ""},
+                    CommandLineCase{{"--explain", "--"}, Request::explained_session, ""},
+                    CommandLineCase{{"--table", "--"}, Request::table, ""},
+                    CommandLineCase{{"--", "--help"}, refused, "--help"},
+                    CommandLineCase{{"--", "--"}, refused, "--"},
+                    CommandLineCase{{"--", "queries.txt"}, refused, "queries.txt"},
+                    CommandLineCase{{"--help", "--", "x"}, refused, "x"},
+                    CommandLineCase{{"queries.txt"}, refused, "queries.txt"},
+                    CommandLineCase{{"-x"}, refused, "-x"},
+                    CommandLineCase{{"24", "600", "4"}, refused, "24"},
+                    CommandLineCase{{""}, refused, ""}, CommandLineCase{{"-h"}, refused, "-h"},
+                    CommandLineCase{{"--help=x"}, refused, "--help=x"},
+                    CommandLineCase{{"--HELP"}, refused, "--HELP"},
+                    CommandLineCase{{"--explained"}, refused, "--explained"},
+                    CommandLineCase{{"--tab"}, refused, "--tab"},
+                    CommandLineCase{{"-"}, refused, "-"}, CommandLineCase{{"---"}, refused, "---"},
+                    // A file given with an option is still refused, never ignored, and the
+                    // first stray argument is the one named.
+                    CommandLineCase{{"--help", "queries.txt"}, refused, "queries.txt"},
+                    CommandLineCase{{"--table", "out.csv"}, refused, "out.csv"},
+                    CommandLineCase{{"--version", "a", "b"}, refused, "a"},
+                    CommandLineCase{{"a", "--"}, refused, "a"}));
 
 } // namespace

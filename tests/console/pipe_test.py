@@ -104,6 +104,28 @@ def run(stdin_bytes: bytes, *args: str):
     return text(done.stdout), text(done.stderr), done.returncode
 
 
+def explained_queries():
+    """The shared table of explained queries: typed values and every line written after the
+    prompts."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                        "explained_queries.txt")
+    queries = []
+    with open(path, "rb") as table:
+        block = None
+        for line in table:
+            line = line.rstrip(b"\n")
+            if line.startswith(b"#"):
+                continue
+            if not line:
+                block = None
+            elif block is None:
+                block = [line, b""]
+                queries.append(block)
+            else:
+                block[1] += line + b"\n"
+    return [tuple(block) for block in queries]
+
+
 def known_queries():
     """The shared table of known queries: typed values and the printed degree, or None."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "known_queries.txt")
@@ -211,9 +233,9 @@ class Prompts(unittest.TestCase):
                 proc.kill()
 
 
-def run_with(stdin, stdout=subprocess.PIPE, preexec_fn=None):
+def run_with(stdin, stdout=subprocess.PIPE, preexec_fn=None, args=()):
     """Runs the binary on the given stdin and stdout; returns stdout, stderr and status."""
-    with subprocess.Popen(command(), stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+    with subprocess.Popen(command(*args), stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                           preexec_fn=preexec_fn) as proc:
         try:
             out = read_to_end(proc.stdout) if stdout == subprocess.PIPE else None
@@ -357,7 +379,10 @@ class RejectedValues(unittest.TestCase):
         (b"1,5 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "1,5" is not a number\n'),
         (b"nan 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "nan" is not a number\n'),
         (b"24 600 inf\n", PROMPTS + b"\n", b'fuzzy_brake: brake: "inf" is not a number\n'),
-        (b"1e400 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "1e400" is not a number\n'),
+        (b"1e400 600 4\n", b"Input speed: \n",
+         b'fuzzy_brake: speed: "1e400" is out of range for a double\n'),
+        (b"24 -1E309 4\n", b"Input speed: Input distance: \n",
+         b'fuzzy_brake: distance: "-1E309" is out of range for a double\n'),
         (b"\x1b[2J\xff 600 4\n", b"Input speed: \n",
          b'fuzzy_brake: speed: "\\x1b[2J\\xff" is not a number\n'),
         (b"x" * 50 + b"\n", b"Input speed: \n",
@@ -388,7 +413,7 @@ USAGE_HINT = b"fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"
 class Arguments(unittest.TestCase):
     def test_help(self):
         out, err, status = run(b"24 600 4\n", "--help")
-        self.assertTrue(out.startswith(b"Usage: fuzzy_brake [--help | --version]\n"), out)
+        self.assertTrue(out.startswith(b"Usage: fuzzy_brake [--explain] [--]\n"), out)
         self.assertIn(b"fuzzy_brake < queries.txt", out)
         self.assertIn(b"fuzzy_brake.txt" if ON_WINDOWS else b"man fuzzy_brake", out)
         self.assertIn(b"Ctrl-Z then Enter" if ON_WINDOWS else b"Ctrl-D", out)
@@ -426,6 +451,155 @@ class Arguments(unittest.TestCase):
         self.assertEqual((done.stdout, done.returncode), (b"", 2))
         self.assertTrue(done.stderr.startswith(b"fuzzy_brake: unexpected argument"),
                         done.stderr)
+
+
+class EndOfOptions(unittest.TestCase):
+    def test_a_double_dash_alone_runs_a_session(self):
+        self.assertEqual(run(b"24 600 4\n", "--"), (answered(b"0.5") + CLOSING, b"", 0))
+
+    def test_an_option_after_it_is_an_argument_and_refused(self):
+        for args, shown in ((("--", "--help"), b"'--help'"), (("--", "--"), b"'--'"),
+                            (("--explain", "--", "q.txt"), b"'q.txt'")):
+            with self.subTest(args=args):
+                self.assertEqual(run(b"24 600 4\n", *args),
+                                 (b"", b"fuzzy_brake: unexpected argument " + shown + b"\n" +
+                                  USAGE_HINT, 2))
+
+
+class Explain(unittest.TestCase):
+    CASES = explained_queries()
+
+    def test_the_table_is_there(self):
+        self.assertTrue(self.CASES, "tests/explained_queries.txt holds no query")
+
+    def test_each_query_alone(self):
+        for typed, written in self.CASES:
+            with self.subTest(typed=typed):
+                self.assertEqual(run(typed + b"\n", "--explain"),
+                                 (PROMPTS + written + b"\n" + CLOSING, b"", 0))
+
+    def test_all_queries_in_one_run(self):
+        out, err, status = run(b"\n".join(typed for typed, _ in self.CASES) + b"\n", "--explain")
+        self.assertEqual(out, b"".join(PROMPTS + written + b"\n" for _, written in self.CASES) +
+                         CLOSING)
+        self.assertEqual((err, status), (b"", 0))
+
+    def test_a_rejected_value_is_named_and_not_explained(self):
+        out, err, status = run(b"fast 600 4\n41 700 4\n", "--explain")
+        self.assertEqual(out, b"Input speed: \n" + PROMPTS +
+                         b"no grid point: speed 41 is outside 0 to 40\n\n" + CLOSING)
+        self.assertEqual((err, status), (b'fuzzy_brake: speed: "fast" is not a number\n', 1))
+
+    def test_refused_with_the_table(self):
+        for args in (("--table", "--explain"), ("--explain", "--table")):
+            with self.subTest(args=args):
+                self.assertEqual(run(b"24 600 4\n", *args), (
+                    b"", b"fuzzy_brake: --explain and --table cannot be used together\n" +
+                    USAGE_HINT, 2))
+
+
+# The model written once more, apart from the program: each set's feet, peak and slope, and
+# whether the distance from the peak is multiplied by the slope or divided by it.
+SETS = {
+    "speed_20": (12.0, 20.0, 28.0, "*", 0.125),
+    "distance_700": (500.0, 700.0, 900.0, "/", 200.0),
+    "brake_4": (2.0, 4.0, 6.0, "*", 0.5),
+    "speed_28": (20.0, 28.0, 36.0, "*", 0.125),
+    "distance_500": (300.0, 500.0, 700.0, "/", 200.0),
+    "brake_5": (3.0, 5.0, 7.0, "*", 0.5),
+}
+
+
+def degree(name: str, x: float) -> float:
+    left, peak, right, form, slope = SETS[name]
+    if x < left or x > right:
+        return 0.0
+    off_peak = peak - x if x <= peak else x - peak
+    return 1.0 - (off_peak * slope if form == "*" else off_peak / slope)
+
+
+def fire(a: float, b: float, c: float) -> float:
+    return (a if b >= a else b) * c
+
+
+def expected_table() -> list:
+    """Every row the table must hold, in grid order, each number as printf's %g writes it."""
+    axes = {"speed": range(41), "distance": range(1001), "brake": range(11)}
+    degrees = {name: [degree(name, float(x)) for x in axes[name.split("_")[0]]] for name in SETS}
+    rows = [b"speed,distance,brake,rule_1,rule_2,total_mui"]
+    for s in axes["speed"]:
+        for d in axes["distance"]:
+            for b in axes["brake"]:
+                rule_1 = fire(degrees["speed_20"][s], degrees["distance_700"][d],
+                              degrees["brake_4"][b])
+                rule_2 = fire(degrees["speed_28"][s], degrees["distance_500"][d],
+                              degrees["brake_5"][b])
+                total = rule_1 if rule_2 < rule_1 else rule_2
+                rows.append(b"%d,%d,%d,%s,%s,%s" % (s, d, b, b"%g" % rule_1, b"%g" % rule_2,
+                                                      b"%g" % total))
+    return rows
+
+
+class Table(unittest.TestCase):
+    def test_every_grid_point_as_an_independent_model_gives_it(self):
+        out, err, status = run(b"", "--table")
+        self.assertEqual((err, status), (b"", 0))
+        self.assertTrue(out.endswith(b"\n"), out[-40:])
+        rows = out[:-1].split(b"\n")
+        expected = expected_table()
+        self.assertEqual(len(rows), len(expected))
+        for number, (row, wanted) in enumerate(zip(rows, expected)):
+            if row != wanted:
+                self.fail(f"row {number}: {row!r}, expected {wanted!r}")
+        for known in (b"24,600,4,0.5,0.25,0.5", b"20,699,3,0.4975,0,0.4975",
+                      b"27,699,4,0.125,0.0025,0.125", b"26,520,5,0.05,0.75,0.75"):
+            self.assertIn(known, rows)
+
+    def test_reads_no_input(self):
+        # Standard input stays open: a program that read it would never end.
+        with subprocess.Popen(command("--table"), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE) as proc:
+            try:
+                self.assertEqual(len(read_to_end(proc.stdout).split(b"\n")), 451453)
+                self.assertEqual(proc.wait(timeout=time_left()), 0)
+            finally:
+                proc.kill()
+
+    def test_a_full_device(self):
+        with open("/dev/full", "wb") as full:
+            out, err, status = run_with(subprocess.DEVNULL, stdout=full, args=("--table",))
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: "
+                              b"No space left on device\n")
+        self.assertEqual((out, status), (None, 1))
+
+    @unix_only
+    def test_a_closed_pipe_ends_it_by_sigpipe(self):
+        with subprocess.Popen(command("--table"), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as proc:
+            try:
+                self.assertEqual(read_expected(proc.stdout, b"speed,"), b"speed,")
+                proc.stdout.close()
+                err = read_to_end(proc.stderr)
+                self.assertEqual(proc.wait(timeout=time_left()), -signal.SIGPIPE)
+            finally:
+                proc.kill()
+        self.assertEqual(err, b"")
+
+    @unix_only
+    def test_with_sigpipe_ignored_a_closed_pipe_is_reported(self):
+        with subprocess.Popen(command("--table"), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              restore_signals=False,
+                              preexec_fn=lambda: signal.signal(signal.SIGPIPE,
+                                                               signal.SIG_IGN)) as proc:
+            try:
+                self.assertEqual(read_expected(proc.stdout, b"speed,"), b"speed,")
+                proc.stdout.close()
+                err = read_to_end(proc.stderr)
+                self.assertEqual(proc.wait(timeout=time_left()), 1)
+            finally:
+                proc.kill()
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Broken pipe\n")
 
 
 class EndlessInput(unittest.TestCase):

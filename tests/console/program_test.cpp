@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/exit_status.hpp"
+#include "console/grid_table.hpp"
+#include "fuzzy/grid.hpp"
 
 namespace {
 
@@ -41,19 +43,46 @@ TEST(Program, HelpGoesToStandardOutputAndReadsNothing) {
   EXPECT_EQ(help.input_left, 9);
 }
 
-// What a user needs from --help: how to start it, how to feed it, what the
-// statuses mean and where to read more.
+// What a user needs from --help: how to start it, each option, how to feed
+// it, the ranges of the grid, what the statuses mean and where to read more.
 TEST(Program, HelpSaysHowToUseTheProgram) {
   const std::string help = run({"--help"}).out;
-  for (const char *needed :
-       {"Usage: fuzzy_brake [--help | --version]\n", "fuzzy_brake < queries.txt", "Exit status: 0",
-        "1 when", "2 for", "man fuzzy_brake\n", "--version"}) {
+  const auto range = [](const char *what, int steps) {
+    return std::string(what) + " (0-" + std::to_string(steps - 1) + ")";
+  };
+  for (const std::string &needed :
+       {std::string("Usage: fuzzy_brake [--explain] [--]\n"
+                    "       fuzzy_brake --table\n"
+                    "       fuzzy_brake --help | --version\n"),
+        range("a speed", fuzzy::SPEED_STEPS), range("a distance", fuzzy::DISTANCE_STEPS),
+        range("a brake level", fuzzy::BRAKE_STEPS), std::string("fuzzy_brake < queries.txt"),
+        std::string("\n  --explain  "), std::string("\n  --table    "),
+        std::string("\n  --help     "), std::string("\n  --version  "),
+        std::string("\n  --         "),
+        std::string(console::grid_table_header.substr(0, console::grid_table_header.size() - 1)),
+        std::string("--help wins over every other option, and --version over the rest;\n"
+                    "--explain and --table cannot be used together."),
+        std::string("Exit status: 0 when every value was read (or the table written); 1 when"),
+        std::string("2 for an argument it does not take, options that cannot go together"),
+        std::string("man fuzzy_brake\n")}) {
     EXPECT_NE(help.find(needed), std::string::npos) << needed;
   }
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 80U) << line;
   }
+}
+
+// The statuses --help names are the ones the program returns.
+TEST(Program, HelpGivesTheStatusesTheProgramReturns) {
+  const std::string help = run({"--help"}).out;
+  EXPECT_EQ(console::exit_all_read, 0);
+  EXPECT_NE(help.find("Exit status: " + std::to_string(console::exit_all_read) + " when"),
+            std::string::npos);
+  EXPECT_NE(help.find("; " + std::to_string(console::exit_fault) + " when"), std::string::npos);
+  EXPECT_NE(help.find(std::to_string(console::exit_usage).insert(0, 1, '\n') + " for an argument"),
+            std::string::npos);
+  EXPECT_EQ(console::exit_usage, console::exit_no_memory);
 }
 
 TEST(Program, VersionIsTheProjectsVersion) {
@@ -88,6 +117,8 @@ TEST_P(RefusalTest, NamesTheArgumentAndPointsToHelp) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RefusalTest,
     testing::Values(RefusalCase{{"queries.txt"}, "'queries.txt'"}, RefusalCase{{"-x"}, "'-x'"},
+                    RefusalCase{{"--", "--help"}, "'--help'"},
+                    RefusalCase{{"--table", "out.csv"}, "'out.csv'"},
                     RefusalCase{{"--help", "24"}, "'24'"}, RefusalCase{{""}, "''"},
                     RefusalCase{{"it's"}, R"('it\'s')"},
                     RefusalCase{{"\x1b[2J\xff"}, R"('\x1b[2J\xff')"},
@@ -112,6 +143,62 @@ TEST(Program, AFailedWriteOfTheHelpIsReported) {
     const std::vector<const char *> arguments{option};
     EXPECT_EQ(console::run_program(arguments, {in, out, err}), console::exit_fault) << option;
     EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: No space left on device\n");
+  }
+}
+
+TEST(Program, TheTableOptionWritesEveryPointAndReadsNothing) {
+  const Outcome table = run({"--table"});
+  EXPECT_TRUE(table.out.starts_with(std::string(console::grid_table_header) + "0,0,0,0,0,0\n"));
+  EXPECT_TRUE(table.out.ends_with("\n40,1000,10,0,0,0\n"));
+  EXPECT_NE(table.out.find("\n24,600,4,0.5,0.25,0.5\n"), std::string::npos);
+  EXPECT_EQ(table.err, "");
+  EXPECT_EQ(table.status, console::exit_done);
+  EXPECT_EQ(table.input_left, 9);
+}
+
+TEST(Program, TheExplainOptionExplainsEachAnswer) {
+  const Outcome explained = run({"--explain"}, "24 600 4\n41 700 4\n");
+  EXPECT_EQ(explained.out, "Input speed: Input distance: Input brake: Total_Mui = 0.5\n"
+                           "  at the grid point speed 24, distance 600, brake 4\n"
+                           "  rule 1: min(speed_20 0.5, distance_700 0.5) * brake_4 1 = 0.5\n"
+                           "  rule 2: min(speed_28 0.5, distance_500 0.5) * brake_5 0.5 = 0.25\n"
+                           "\n"
+                           "Input speed: Input distance: Input brake: "
+                           "no grid point: speed 41 is outside 0 to 40\n"
+                           "\n"
+                           "Input speed: \n");
+  EXPECT_EQ(explained.status, console::exit_all_read);
+}
+
+// "--" only ends the options: the session after it is the plain one, or the
+// one the options before it asked for.
+TEST(Program, EndOfOptionsRunsTheSessionAskedFor) {
+  EXPECT_EQ(run({"--"}).out, run({}).out);
+  EXPECT_EQ(run({"--explain", "--"}).out, run({"--explain"}).out);
+  EXPECT_NE(run({"--explain"}).out, run({}).out);
+}
+
+TEST(Program, HelpWinsOverEveryOtherOption) {
+  for (const std::vector<const char *> &arguments : {std::vector<const char *>{"--table", "--help"},
+                                                     {"--explain", "--help", "--version"},
+                                                     {"--table", "--explain", "--help"},
+                                                     {"--version", "--help"}}) {
+    const Outcome help = run(arguments);
+    EXPECT_EQ(help.out, console::help_text);
+    EXPECT_EQ(help.status, console::exit_done);
+  }
+  EXPECT_EQ(run({"--table", "--version"}).out, "fuzzy_brake " FUZZY_BRAKE_PROJECT_VERSION "\n");
+}
+
+TEST(Program, RefusesATableThatIsExplained) {
+  for (const std::vector<const char *> &arguments :
+       {std::vector<const char *>{"--table", "--explain"}, {"--explain", "--table", "--"}}) {
+    const Outcome refused = run(arguments);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "fuzzy_brake: --explain and --table cannot be used together\n"
+                           "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n");
+    EXPECT_EQ(refused.status, console::exit_usage);
+    EXPECT_EQ(refused.input_left, 9);
   }
 }
 

@@ -29,7 +29,7 @@ long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cy
 }
 
 TEST(QueryCycle, AllocatesNothing) {
-  fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   // A cycle that prints a result, and one that rejects a value and discards its line.
   for (const char *query : {"24 600 4\n", "abc 600 4\n"}) {
     const long one = allocations_for(tables, query, 1);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "explained_queries.hpp"
 #include "held_output.hpp"
-
 #include "known_queries.hpp"
 #include "printable.hpp"
 
@@ -38,16 +38,18 @@ struct Session {
 // The tables are built once; every session runs against them.
 class QueryLoopTest : public testing::Test {
 protected:
-  static void SetUpTestSuite() { tables = new fuzzy::RuleTables(fuzzy::build_rule_tables()); }
+  static void SetUpTestSuite() {
+    tables = new fuzzy::RuleTables(fuzzy::build_rule_tables().value());
+  }
   static void TearDownTestSuite() {
     delete tables;
     tables = nullptr;
   }
-  static Session run(const std::string &input) {
+  static Session run(const std::string &input, console::Detail detail = console::Detail::degree) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = console::run_queries(*tables, {in, out, err});
+    const int status = console::run_queries(*tables, {in, out, err}, detail);
     return {out.str(), err.str(), status};
   }
   static fuzzy::RuleTables *tables;
@@ -155,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectCase{"24 inf 4\n", "Input speed: Input distance: \n",
                                "fuzzy_brake: distance: \"inf\" is not a number\n"},
                     RejectCase{"1e400 600 4\n", "Input speed: \n",
-                               "fuzzy_brake: speed: \"1e400\" is not a number\n"},
+                               "fuzzy_brake: speed: \"1e400\" is out of range for a double\n"},
+                    RejectCase{"24 -1E309 4\n", "Input speed: Input distance: \n",
+                               "fuzzy_brake: distance: \"-1E309\" is out of range for a double\n"},
                     RejectCase{"\x1b]0;pwned\x07 1 2\n", "Input speed: \n",
                                "fuzzy_brake: speed: \"\\x1b]0;pwned\\x07\" is not a number\n"},
                     // The rest of the rejected line is dropped, even numbers on it.
@@ -211,17 +215,21 @@ TEST_F(QueryLoopTest, StopsReadingWhenTheFirstPromptCannotBeWritten) {
 }
 
 // Wherever the output runs out, the session fails and says so once: every
-// prompt, result and line end is checked, the last line end included.
-TEST_F(QueryLoopTest, ReportsAFailedWriteWhereverItHappens) {
+// prompt, result, explanation and line end is checked, the last line end included.
+class FailedWriteTest : public QueryLoopTest,
+                        public testing::WithParamInterface<console::Detail> {};
+
+TEST_P(FailedWriteTest, IsReportedWhereverItHappens) {
   const std::string input = "24 600 4\nabc\n41 0 0\n";
-  const Session whole = run(input);
+  const Session whole = run(input, GetParam());
   ASSERT_EQ(whole.status, console::exit_fault); // the rejected "abc"
   for (std::size_t room = 0; room < whole.out.size(); ++room) {
     std::istringstream in(input);
     FullDevice device(room);
     std::ostream out(&device);
     std::ostringstream err;
-    EXPECT_EQ(console::run_queries(*tables, {in, out, err}), console::exit_fault) << room;
+    EXPECT_EQ(console::run_queries(*tables, {in, out, err}, GetParam()), console::exit_fault)
+        << room;
     EXPECT_EQ(device.written, whole.out.substr(0, room));
     const std::string message =
         "fuzzy_brake: cannot write standard output: No space left on device\n";
@@ -230,6 +238,9 @@ TEST_F(QueryLoopTest, ReportsAFailedWriteWhereverItHappens) {
     EXPECT_EQ(err.str().find(message), err.str().size() - message.size()) << room;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Details, FailedWriteTest,
+                         testing::Values(console::Detail::degree, console::Detail::explained));
 
 TEST_F(QueryLoopTest, AnInMemoryStreamThatFailsCountsAsAnIOError) {
   std::istringstream in("20 700 4\n");
@@ -550,5 +561,154 @@ TEST_F(QueryLoopTest, EachPromptIsOnTheScreenBeforeTheValueIsRead) {
   EXPECT_EQ(input.shown_at_read, expected);
   EXPECT_EQ(screen.shown, answered("0.5") + closing);
 }
+
+class ExplainedQueryTest : public QueryLoopTest,
+                           public testing::WithParamInterface<test_support::ExplainedQuery> {};
+
+// The result, then the point and both rules, or the value that is off the
+// grid; then the closing line end, as in every session.
+TEST_P(ExplainedQueryTest, ShowsHowTheDegreeCameAbout) {
+  const test_support::ExplainedQuery &q = GetParam();
+  const Session session = run(q.typed + "\n", console::Detail::explained);
+  EXPECT_EQ(session.out, prompts + q.written + "\n" + closing);
+  EXPECT_EQ(session.err, "");
+  EXPECT_EQ(session.status, console::exit_all_read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, ExplainedQueryTest,
+                         testing::ValuesIn(test_support::explained_queries()));
+
+// Without --explain every byte is as it always was: the explained queries'
+// first lines are the plain session's results.
+TEST_P(ExplainedQueryTest, AddsNothingToAPlainSession) {
+  const test_support::ExplainedQuery &q = GetParam();
+  const std::string result = q.written.substr(0, q.written.find('\n') + 1);
+  const std::string plain = result.starts_with("Total_Mui") ? result : "";
+  EXPECT_EQ(run(q.typed + "\n").out, prompts + plain + "\n" + closing);
+}
+
+TEST_F(QueryLoopTest, AnExplainedSessionNamesARejectedValueWithoutExplainingIt) {
+  const Session session = run("abc 600 4\n24 1e400 4\n26 520 5\n", console::Detail::explained);
+  EXPECT_EQ(session.out, "Input speed: \nInput speed: Input distance: \n" + std::string(prompts) +
+                             "Total_Mui = 0.75\n"
+                             "  at the grid point speed 26, distance 520, brake 5\n"
+                             "  rule 1: min(speed_20 0.25, distance_700 0.1) * brake_4 0.5 = 0.05\n"
+                             "  rule 2: min(speed_28 0.75, distance_500 0.9) * brake_5 1 = 0.75\n"
+                             "\n" +
+                             closing);
+  EXPECT_EQ(session.err, "fuzzy_brake: speed: \"abc\" is not a number\n"
+                         "fuzzy_brake: distance: \"1e400\" is out of range for a double\n");
+  EXPECT_EQ(session.status, console::exit_fault);
+}
+
+TEST_F(QueryLoopTest, AnExplainedSessionCutOffInAQueryExplainsNothing) {
+  const Session session = run("41 700 4\n24 600", console::Detail::explained);
+  EXPECT_EQ(session.out, std::string(prompts) + "no grid point: speed 41 is outside 0 to 40\n\n" +
+                             prompts + "\n");
+  EXPECT_EQ(session.err, "fuzzy_brake: input ended before the query was complete\n");
+  EXPECT_EQ(session.status, console::exit_fault);
+}
+
+// The explanation shows the records the answer came from, not a second
+// computation: a record changed in the table shows as changed.
+TEST_F(QueryLoopTest, TheExplanationReadsTheRecordsOfTheMatchedPoint) {
+  fuzzy::GridPoint &rule1 = tables->rule1_points[fuzzy::grid_index(24, 600, 4)];
+  fuzzy::GridPoint &rule2 = tables->rule2_points[fuzzy::grid_index(24, 600, 4)];
+  const fuzzy::GridPoint kept1 = rule1;
+  const fuzzy::GridPoint kept2 = rule2;
+  rule1.mui_speed = 0.125;
+  rule1.mui_rule = 0.375;
+  rule2.mui_distance = 0.0625;
+  rule2.mui_brake = 0.75;
+  rule2.mui_rule = 0.046875;
+  std::ostringstream out;
+  console::answer_query(*tables, 24, 600, 4, out, console::Detail::explained);
+  rule1 = kept1;
+  rule2 = kept2;
+  EXPECT_EQ(out.str(), "Total_Mui = 0.375\n"
+                       "  at the grid point speed 24, distance 600, brake 4\n"
+                       "  rule 1: min(speed_20 0.125, distance_700 0.5) * brake_4 1 = 0.375\n"
+                       "  rule 2: min(speed_28 0.5, distance_500 0.0625) * brake_5 0.75 = "
+                       "0.046875\n");
+}
+
+// What an explanation says is on the screen at once, with the result, even
+// while the program waits for the next value.
+TEST_F(QueryLoopTest, AnExplanationIsFlushedWithItsResult) {
+  for (const auto &[speed, shown] :
+       {std::pair{24.0,
+                  std::string("Total_Mui = 0.5\n"
+                              "  at the grid point speed 24, distance 600, brake 4\n"
+                              "  rule 1: min(speed_20 0.5, distance_700 0.5) * brake_4 1 = 0.5\n"
+                              "  rule 2: min(speed_28 0.5, distance_500 0.5) * brake_5 0.5 = "
+                              "0.25\n")},
+        std::pair{41.0, std::string("no grid point: speed 41 is outside 0 to 40\n")}}) {
+    test_support::HeldOutput screen;
+    std::ostream out(&screen);
+    console::answer_query(*tables, speed, 600, 4, out, console::Detail::explained);
+    EXPECT_EQ(screen.shown, shown);
+  }
+}
+
+// Hands out the input one byte at a time and leaves errno set after every
+// read that succeeds, as a C library's check for a terminal can.
+struct ErrnoLeavingInput : std::streambuf {
+  explicit ErrnoLeavingInput(std::string bytes) : text(std::move(bytes)) {}
+  int_type underflow() override {
+    if (at == text.size()) {
+      return traits_type::eof();
+    }
+    setg(text.data() + at, text.data() + at, text.data() + at + 1);
+    ++at;
+    errno = ENOTTY;
+    return traits_type::to_int_type(text[at - 1]);
+  }
+  std::string text;
+  std::size_t at = 0;
+};
+
+// Takes `room` bytes, then fails every write without setting errno.
+struct SilentlyFailing : std::streambuf {
+  explicit SilentlyFailing(std::size_t r) : room(r) {}
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    const auto wanted = static_cast<std::size_t>(n);
+    if (written.size() + wanted > room) {
+      return 0;
+    }
+    written.append(s, wanted);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (written.size() >= room) {
+      return traits_type::eof();
+    }
+    written += traits_type::to_char_type(c);
+    return c;
+  }
+  std::size_t room;
+  std::string written;
+};
+
+class StaleErrnoFromReadTest : public QueryLoopTest,
+                               public testing::WithParamInterface<console::Detail> {};
+
+// A write that fails without a reason of its own, right after a read that
+// succeeded but left errno set, must not be given the read's errno.
+TEST_P(StaleErrnoFromReadTest, IsNotGivenAsTheReasonAWriteFailed) {
+  const std::string input = "24 600 4\n41 0 0\n";
+  const std::size_t whole = run(input, GetParam()).out.size();
+  for (std::size_t room = 0; room < whole; ++room) {
+    ErrnoLeavingInput source(input);
+    std::istream in(&source);
+    SilentlyFailing device(room);
+    std::ostream out(&device);
+    std::ostringstream err;
+    EXPECT_EQ(console::run_queries(*tables, {in, out, err}, GetParam()), console::exit_fault);
+    EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Details, StaleErrnoFromReadTest,
+                         testing::Values(console::Detail::degree, console::Detail::explained));
 
 } // namespace

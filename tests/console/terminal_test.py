@@ -140,6 +140,43 @@ class Terminal(unittest.TestCase):
             "Input speed: fast", 'fuzzy_brake: speed: "fast" is not a number', "", "Input speed: ", ""])
 
 
+    def test_an_explained_session(self):
+        session = TerminalSession("--explain")
+        self.answer(session, b"24.9", b"600.7", b"4.5")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        self.answer(session, b"41", b"700", b"4")
+        session.wait_for(b"4\r\nno grid point: speed 41 is outside 0 to 40\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 24.9", "Input distance: 600.7", "Input brake: 4.5", "Total_Mui = 0.5",
+            "  at the grid point speed 24, distance 600, brake 4",
+            "  rule 1: min(speed_20 0.5, distance_700 0.5) * brake_4 1 = 0.5",
+            "  rule 2: min(speed_28 0.5, distance_500 0.5) * brake_5 0.5 = 0.25", "",
+            "Input speed: 41", "Input distance: 700", "Input brake: 4",
+            "no grid point: speed 41 is outside 0 to 40", "", "Input speed: ", ""])
+
+    def test_an_explained_session_with_three_values_on_one_line(self):
+        session = TerminalSession("--explain")
+        session.wait_for(b"Input speed: ")
+        session.type(b"20 699 3\n")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 20 699 3", "Input distance: Input brake: Total_Mui = 0.4975",
+            "  at the grid point speed 20, distance 699, brake 3",
+            "  rule 1: min(speed_20 1, distance_700 0.995) * brake_4 0.5 = 0.4975",
+            "  rule 2: min(speed_28 0, distance_500 0.005) * brake_5 0 = 0", "",
+            "Input speed: ", ""])
+
+    def test_the_table_at_a_terminal(self):
+        session = TerminalSession("--table")
+        self.assertEqual(session.wait_for_exit(), 0)
+        lines = shown_lines(session.screen)
+        self.assertEqual(lines[:3], ["speed,distance,brake,rule_1,rule_2,total_mui", "0,0,0,0,0,0",
+                                     "0,0,1,0,0,0"])
+        self.assertEqual(lines[-2:], ["40,1000,10,0,0,0", ""])
+        self.assertEqual(len(lines), 451453)
+
     def test_end_of_input_in_the_middle_of_a_query(self):
         session = TerminalSession()
         session.wait_for(b"Input speed: ")

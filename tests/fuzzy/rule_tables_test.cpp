@@ -17,7 +17,7 @@ namespace {
 class RuleTablesTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    tables = new fuzzy::RuleTables(fuzzy::build_rule_tables());
+    tables = new fuzzy::RuleTables(fuzzy::build_rule_tables().value());
     fuzzy::aggregate_total_mui(*tables);
   }
   static void TearDownTestSuite() {

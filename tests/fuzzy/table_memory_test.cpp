@@ -161,7 +161,7 @@ TEST(TableMemory, AsksForHugePagesAndGetsThem) {
   if (!transparent_huge_pages_offered()) {
     GTEST_SKIP() << "transparent huge pages are off on this kernel";
   }
-  const fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+  const fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   const std::optional<std::string> entry = smaps_entry(tables.rule1_points.get());
   ASSERT_TRUE(entry);
   const std::size_t flags = entry->find("\nVmFlags:");
@@ -194,7 +194,7 @@ TEST(TableMemory, GivesEveryMappingBack) {
   }
   const long before = status_kib("VmSize");
   for (int cycle = 0; cycle < 20; ++cycle) {
-    const fuzzy::RuleTables tables = fuzzy::build_rule_tables();
+    const fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   }
   // 54 MB a cycle would be over 1 GB; allow a little for the allocator's own.
   EXPECT_LT(status_kib("VmSize") - before, 8 * 1024);
