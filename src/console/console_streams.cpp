@@ -20,7 +20,7 @@ void report(const ConsoleStreams &streams, std::string_view message, const char 
 }
 
 bool output_intact(const ConsoleStreams &streams, int error_number) {
-  if (streams.out) {
+  if (streams.out && (streams.out_file == nullptr || std::ferror(streams.out_file) == 0)) {
     return true;
   }
   report(streams, "cannot write standard output: ", error_text(error_number));

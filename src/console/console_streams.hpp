@@ -15,6 +15,10 @@ struct ConsoleStreams {
   // stream buffer answers a failed read as end of input; only the C stream's
   // error flag tells the two apart. Null for input held in memory.
   std::FILE *in_file = nullptr;
+  // The C stream behind `out` (stdout behind std::cout). On a line-buffered
+  // stream, a terminal's, a line end that cannot be written can still count as
+  // written; only the C stream's error flag says so. Null for memory.
+  std::FILE *out_file = nullptr;
 };
 
 // The C library's text for an error number; a stream held in memory fails
@@ -28,8 +32,9 @@ void report(const ConsoleStreams &streams, std::string_view message, const char 
 // reported on `err`.
 bool write_out(const ConsoleStreams &streams, std::string_view text);
 
-// True when the output stream still works; otherwise says why on `err`.
-// `error_number` is errno as the failed write left it.
+// True when the output stream, and the C stream behind it, still work;
+// otherwise says why on `err`. `error_number` is errno as the failed write
+// left it.
 bool output_intact(const ConsoleStreams &streams, int error_number);
 
 } // namespace console

@@ -9,5 +9,5 @@ int main(int argc, char **argv) {
   // argv[0] is the program's name, when there is one at all.
   const std::span<const char *const> arguments(argv, static_cast<std::size_t>(argc));
   return console::run_program(arguments.empty() ? arguments : arguments.subspan(1),
-                              {std::cin, std::cout, std::cerr, stdin});
+                              {std::cin, std::cout, std::cerr, stdin, stdout});
 }

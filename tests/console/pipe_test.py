@@ -2,6 +2,7 @@
 
 import fcntl
 import os
+import platform
 import resource
 import select
 import shlex
@@ -279,24 +280,105 @@ class ReadErrors(unittest.TestCase):
 
     @unittest.skipIf(ON_WINDOWS, "a pseudo-terminal is no Windows console")
     def test_a_terminal_that_hung_up_in_the_middle_of_a_query(self):
-        controller, terminal = os.openpty()
-        with subprocess.Popen(command(), stdin=terminal, stdout=terminal, stderr=subprocess.PIPE,
-                              start_new_session=True) as proc:
+        # The program waits in its read when the terminal goes: the read fails, and so does
+        # the line end that closes the cycle.
+        with HungUpTerminal(b"Input distance: ", b"24\n") as terminal:
+            wait_until_reading(terminal.proc.pid)
+            terminal.hang_up()
+            err, status = terminal.finish()
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Input/output error\n"
+                              b"fuzzy_brake: cannot read standard input: Input/output error\n")
+        self.assertEqual(status, 1)
+
+    @unittest.skipIf(ON_WINDOWS, "a pseudo-terminal is no Windows console")
+    def test_a_terminal_that_hung_up_between_queries(self):
+        # Stopped while the terminal goes, the program finds it hung up when it reads again:
+        # that read says end of input, and only the failed line end tells it from Ctrl-D.
+        with HungUpTerminal(b"Input speed: ", b"") as terminal:
+            wait_until_reading(terminal.proc.pid)
+            os.kill(terminal.proc.pid, signal.SIGSTOP)
+            wait_until_stopped(terminal.proc.pid)
+            terminal.hang_up()
+            os.kill(terminal.proc.pid, signal.SIGCONT)
+            err, status = terminal.finish()
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Input/output error\n")
+        self.assertEqual(status, 1)
+
+
+# The system call number of read(2) on the machine that runs the program, or its emulator.
+READ_SYSCALL = {"x86_64": 0, "aarch64": 63}.get(platform.machine())
+
+
+def wait_until_reading(pid: int):
+    """Waits until a thread of the process is blocked reading file descriptor 0, as the kernel
+    shows it, so that what the test does next meets the program in its read."""
+    if READ_SYSCALL is None:
+        raise unittest.SkipTest(f"read(2)'s number on {platform.machine()} is not known here")
+    deadline = time.monotonic() + time_left()
+    while time.monotonic() < deadline:
+        for task in os.listdir(f"/proc/{pid}/task"):
             try:
-                os.close(terminal)
-                screen = b""
-                while not screen.endswith(b"Input distance: "):
-                    ready, _, _ = select.select([controller], [], [], time_left())
-                    self.assertTrue(ready, f"no prompt: {screen!r}")
-                    screen += os.read(controller, 4096)
-                    if screen.endswith(b"Input speed: "):
-                        os.write(controller, b"24\n")
-                os.close(controller)
-                err = read_to_end(proc.stderr)
-                self.assertEqual(proc.wait(timeout=time_left()), 1)
-            finally:
-                proc.kill()
-        self.assertEqual(err, b"fuzzy_brake: cannot read standard input: Input/output error\n")
+                with open(f"/proc/{pid}/task/{task}/syscall", encoding="ascii") as syscall:
+                    fields = syscall.read().split()
+            except OSError:
+                continue
+            if len(fields) > 1 and fields[0] == str(READ_SYSCALL) and int(fields[1], 16) == 0:
+                return
+        time.sleep(0.002)
+    raise AssertionError("the program never waited in a read of its standard input")
+
+
+def wait_until_stopped(pid: int):
+    """Waits until the kernel shows every thread of the process stopped by a signal."""
+    deadline = time.monotonic() + time_left()
+    while time.monotonic() < deadline:
+        states = []
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/stat", encoding="ascii") as stat:
+                states.append(stat.read().rsplit(")", 1)[1].split()[0])
+        if all(state == "T" for state in states):
+            return
+        time.sleep(0.002)
+    raise AssertionError("the program did not stop")
+
+
+class HungUpTerminal:
+    """The program on a pseudo-terminal that is not its controlling one, with standard error
+    on a pipe; it is answered until the screen ends with `until`, then hang_up() closes the
+    terminal's other end."""
+
+    def __init__(self, until: bytes, answer: bytes):
+        self.until, self.answer = until, answer
+        self.controller, terminal = os.openpty()
+        self.proc = subprocess.Popen(command(), stdin=terminal, stdout=terminal,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+        os.close(terminal)
+
+    def __enter__(self):
+        screen = b""
+        while not screen.endswith(self.until):
+            ready, _, _ = select.select([self.controller], [], [], time_left())
+            if not ready:
+                raise AssertionError(f"no prompt: {screen!r}")
+            screen += os.read(self.controller, 4096)
+            if screen.endswith(b"Input speed: ") and self.until != b"Input speed: ":
+                os.write(self.controller, self.answer)
+        return self
+
+    def hang_up(self):
+        os.close(self.controller)
+        self.controller = None
+
+    def finish(self):
+        err = read_to_end(self.proc.stderr)
+        return err, self.proc.wait(timeout=time_left())
+
+    def __exit__(self, *_):
+        if self.controller is not None:
+            os.close(self.controller)
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stderr.close()
 
 
 class WriteErrors(unittest.TestCase):

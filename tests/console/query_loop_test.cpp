@@ -7,6 +7,8 @@
 #include "known_queries.hpp"
 #include "printable.hpp"
 
+#include <ext/stdio_sync_filebuf.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -56,6 +58,10 @@ protected:
 };
 
 fuzzy::RuleTables *QueryLoopTest::tables = nullptr;
+
+std::string detail_name(const testing::TestParamInfo<console::Detail> &info) {
+  return info.param == console::Detail::explained ? "explained" : "degree";
+}
 
 class QueryTableTest : public QueryLoopTest,
                        public testing::WithParamInterface<test_support::KnownQuery> {};
@@ -240,7 +246,8 @@ TEST_P(FailedWriteTest, IsReportedWhereverItHappens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Details, FailedWriteTest,
-                         testing::Values(console::Detail::degree, console::Detail::explained));
+                         testing::Values(console::Detail::degree, console::Detail::explained),
+                         detail_name);
 
 TEST_F(QueryLoopTest, AnInMemoryStreamThatFailsCountsAsAnIOError) {
   std::istringstream in("20 700 4\n");
@@ -709,6 +716,61 @@ TEST_P(StaleErrnoFromReadTest, IsNotGivenAsTheReasonAWriteFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Details, StaleErrnoFromReadTest,
-                         testing::Values(console::Detail::degree, console::Detail::explained));
+                         testing::Values(console::Detail::degree, console::Detail::explained),
+                         detail_name);
+
+// A C stream whose writes fail with EIO once `room` bytes are through, as a
+// terminal's do when it hangs up.
+struct FailingSink {
+  std::size_t room;
+  std::string written;
+};
+
+std::FILE *open_failing_sink(FailingSink &sink) {
+  cookie_io_functions_t functions{};
+  functions.write = [](void *cookie, const char *buffer, std::size_t size) -> ssize_t {
+    auto &to = *static_cast<FailingSink *>(cookie);
+    const std::size_t taken = std::min(size, to.room - to.written.size());
+    if (taken == 0) {
+      errno = EIO;
+      return -1;
+    }
+    to.written.append(buffer, taken);
+    return static_cast<ssize_t>(taken);
+  };
+  return fopencookie(&sink, "w", functions);
+}
+
+class TerminalOutputTest : public QueryLoopTest,
+                           public testing::WithParamInterface<console::Detail> {};
+
+// Line-buffered, as standard output is at a terminal, and written through the
+// same kind of stream buffer as std::cout: a line end that fails there can
+// leave the C++ stream as good as before, and only the C stream's error flag
+// tells. Wherever the output fails, it is reported and the session fails.
+TEST_P(TerminalOutputTest, AWriteThatFailsAtALineEndIsReported) {
+  const std::string input = "24 600 4\n41 0 0\n";
+  const std::string whole = run(input, GetParam()).out;
+  for (std::size_t room = 0; room < whole.size(); ++room) {
+    FailingSink sink{room, ""};
+    std::FILE *file = open_failing_sink(sink);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::setvbuf(file, nullptr, _IOLBF, BUFSIZ), 0);
+    __gnu_cxx::stdio_sync_filebuf<char> buffer(file);
+    std::ostream out(&buffer);
+    std::istringstream in(input);
+    std::ostringstream err;
+    EXPECT_EQ(console::run_queries(*tables, {in, out, err, nullptr, file}, GetParam()),
+              console::exit_fault)
+        << room;
+    EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
+    EXPECT_EQ(sink.written, whole.substr(0, room));
+    std::fclose(file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Details, TerminalOutputTest,
+                         testing::Values(console::Detail::degree, console::Detail::explained),
+                         detail_name);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "fuzzy/rule_tables.hpp"
 
 #if defined(__linux__)
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +24,10 @@
 #if __has_feature(address_sanitizer)
 #define TABLES_UNDER_ASAN 1
 #endif
+#endif
+
+#if defined(TABLES_UNDER_ASAN)
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace {
@@ -64,6 +69,23 @@ TEST(TableMemoryDeathTest, AnOverrunByOneRecordIsReported) {
 #if defined(__linux__)
 
 std::size_t page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+#if defined(TABLES_UNDER_ASAN)
+// The slack is poisoned only while the table lives: pages given back may be
+// mapped again, for a larger table whose records lie where the slack was.
+TEST(TableMemory, SlackIsUnpoisonedWhenThePagesGoBack) {
+  constexpr std::size_t count = 451451;
+  const std::size_t bytes = count * sizeof(double);
+  const std::size_t rounded = (bytes + page_size() - 1) / page_size() * page_size();
+  char *start = nullptr;
+  {
+    const fuzzy::Table<double> table = fuzzy::allocate_table<double>(count);
+    start = reinterpret_cast<char *>(table.get());
+    ASSERT_NE(__asan_region_is_poisoned(start + bytes, rounded - bytes), nullptr);
+  }
+  EXPECT_EQ(__asan_region_is_poisoned(start + bytes, rounded - bytes), nullptr);
+}
+#endif
 
 // qemu-user maps the program's memory itself: the kernel's reports describe the
 // emulator's mappings, and a fault in the program is the emulator's to handle.
@@ -223,6 +245,32 @@ TEST(TableMemoryDeathTest, APageAfterTheTableIsGuarded) {
   ASSERT_TRUE(guard);
   EXPECT_NE(guard->find(" ---p "), std::string::npos) << *guard;
 }
+
+#if !defined(TABLES_UNDER_ASAN)
+// A refusal is an answer, not an exception: near a tight limit there may be no
+// memory left to throw one with. A table that was had is given back.
+TEST(TableMemory, ARefusalGivesNothingAndThrowsNothing) {
+  if (under_an_emulator()) {
+    GTEST_SKIP() << "the emulator's own mappings count against the limit";
+  }
+  static_assert(noexcept(fuzzy::build_rule_tables()) &&noexcept(fuzzy::allocate_table<double>(1)));
+  rlimit kept{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &kept), 0);
+  const long before = status_kib("VmSize");
+  // Room for the first rule table (25 MB), not for the second.
+  const auto room = static_cast<rlim_t>(before + 32 * 1024) * 1024;
+  const rlimit tight{room, kept.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const std::optional<fuzzy::RuleTables> tables = fuzzy::build_rule_tables();
+  const fuzzy::Table<double> huge = fuzzy::allocate_table<double>(std::size_t{1} << 30U);
+  const long after = status_kib("VmSize");
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &kept), 0);
+  EXPECT_FALSE(tables.has_value());
+  EXPECT_EQ(huge.get(), nullptr);
+  EXPECT_LT(after - before, 2 * 1024) << "the first table was kept";
+  EXPECT_TRUE(fuzzy::build_rule_tables().has_value());
+}
+#endif
 
 #endif
 

@@ -1,0 +1,89 @@
+"""The built binary under every address-space limit at which it can start at all: each run
+either says it cannot allocate the rule tables and exits 2, or works; it never aborts."""
+
+import os
+import resource
+import subprocess
+import sys
+import time
+import unittest
+
+BINARY = ""
+TIMEOUT = 10  # seconds for one run
+DEADLINE = time.monotonic() + float(os.environ.get("FUZZY_BRAKE_SCRIPT_SECONDS", "90"))
+KIB = 1024
+STEP = 16 * KIB  # the sweep's step, finer than any window in which a start-up allocation fails
+
+NO_MEMORY = b"fuzzy_brake: cannot allocate memory for the rule tables (about 54 MB)\n"
+SESSION = (b"Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
+           b"Input speed: \n")
+TABLE_LINES = 451452
+
+
+def run(limit: int, *args: str):
+    """Runs the binary on one query under an address-space limit of `limit` bytes."""
+    left = min(TIMEOUT, DEADLINE - time.monotonic())
+    if left <= 0:
+        raise AssertionError("the script's own time limit ran out")
+    done = subprocess.run([BINARY, *args], input=b"24 600 4\n", capture_output=True,
+                          timeout=left, check=False,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                (limit, limit)))
+    return done.stdout, done.stderr, done.returncode
+
+
+def loader_failed(outcome) -> bool:
+    _, err, status = outcome
+    return status == 127 and b"error while loading shared libraries" in err
+
+
+def lowest(limit_from: int, limit_to: int, holds) -> int:
+    """The lowest limit, to STEP, in [limit_from, limit_to] at which `holds` does, given that
+    it does at limit_to and from there on up."""
+    while limit_to - limit_from > STEP:
+        middle = (limit_from + limit_to) // 2
+        if holds(middle):
+            limit_to = middle
+        else:
+            limit_from = middle
+    return limit_to
+
+
+class MemoryLimits(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Where the loader first succeeds, and where the tables first fit.
+        cls.starts = lowest(256 * KIB, 512 * 1024 * KIB, lambda limit: not loader_failed(run(limit)))
+        cls.works = lowest(cls.starts, 512 * 1024 * KIB, lambda limit: run(limit)[0] == SESSION)
+        print(f"the program starts from {cls.starts // KIB} KiB and answers from "
+              f"{cls.works // KIB} KiB")
+
+    def check(self, limit: int, *args: str):
+        out, err, status = outcome = run(limit, *args)
+        self.assertFalse(loader_failed(outcome), f"the loader failed at {limit // KIB} KiB")
+        if status == 2:
+            self.assertEqual((out, err), (b"", NO_MEMORY), f"at {limit // KIB} KiB")
+        elif args:
+            self.assertEqual((status, err), (0, b""), f"at {limit // KIB} KiB")
+            self.assertEqual(out.count(b"\n"), TABLE_LINES, f"at {limit // KIB} KiB")
+        else:
+            self.assertEqual((out, err, status), (SESSION, b"", 0), f"at {limit // KIB} KiB")
+
+    def test_right_above_where_the_loader_succeeds(self):
+        # Little is left there for the C++ runtime's own start-up, or for an exception.
+        for limit in range(self.starts, self.starts + 2048 * KIB, STEP):
+            self.check(limit)
+
+    def test_all_the_way_up_to_where_the_tables_fit(self):
+        for limit in range(self.starts, self.works + 4096 * KIB, 1024 * KIB):
+            self.check(limit)
+
+    def test_around_where_the_tables_fit(self):
+        for limit in range(self.works - 1024 * KIB, self.works + 1024 * KIB, STEP):
+            self.check(limit)
+            self.check(limit, "--table")
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)
