@@ -1,5 +1,7 @@
-// A batch of 1000 queries piped through the built program against the same
-// 1000 queries answered in process, and the program's peak resident memory.
+// Whole processes: a batch of 1000 queries piped through the built program
+// against the same 1000 answered in process, and its peak resident memory; a
+// batch of 200 against the same work done by a plain program; and --table
+// against the program's own start-up.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -28,8 +30,8 @@ struct Query {
 constexpr std::array<Query, 4> batch_queries{
     {{24, 600, 4}, {26, 520, 5}, {41, 700, 4}, {20, 699, 3}}};
 
-// A file holding the batch, as a script would pipe it in.
-std::string write_batch_file() {
+// A file holding `count` queries, as a script would pipe them in.
+std::string write_batch_file(int count) {
   std::array<char, 32> name{"/tmp/fuzzy_brake_batchXXXXXX"};
   const int fd = mkstemp(name.data());
   if (fd < 0) {
@@ -37,7 +39,7 @@ std::string write_batch_file() {
     std::exit(1);
   }
   std::FILE *file = fdopen(fd, "w");
-  for (int i = 0; i < batch_size; ++i) {
+  for (int i = 0; i < count; ++i) {
     const Query &q = batch_queries[static_cast<std::size_t>(i) % batch_queries.size()];
     std::fprintf(file, "%g %g %g\n", q.speed, q.distance, q.brake);
   }
@@ -55,7 +57,7 @@ void answer_batch_in_process(fuzzy::RuleTables &tables) {
 
 void thousand_queries_piped_against_in_process(benchmark::State &state) {
   fuzzy::RuleTables &tables = bench::shared_tables();
-  const std::string batch = write_batch_file();
+  const std::string batch = write_batch_file(batch_size);
   long peak_kib = 0;
   bench::run_paired(
       state, [&] { answer_batch_in_process(tables); },
@@ -64,8 +66,29 @@ void thousand_queries_piped_against_in_process(benchmark::State &state) {
   state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
 }
 
+// The whole program against bench/plain_program.cpp: the same tables and
+// passes as plain loops, scanf and printf, from exec to exit.
+void two_hundred_queries_piped_against_a_plain_program(benchmark::State &state) {
+  const std::string batch = write_batch_file(200);
+  bench::run_paired(
+      state, [&] { bench::run_program(batch.c_str(), nullptr, FUZZY_BRAKE_PLAIN_BINARY); },
+      [&] { bench::run_program(batch.c_str()); });
+  std::remove(batch.c_str());
+}
+
+// Every grid point written as CSV, against the start-up it adds to.
+void table_against_start_up(benchmark::State &state) {
+  bench::run_paired(
+      state, [] { bench::run_program("/dev/null"); },
+      [] { bench::run_program("/dev/null", "--table"); });
+}
+
 } // namespace
 
+BENCHMARK(two_hundred_queries_piped_against_a_plain_program)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(20));
+BENCHMARK(table_against_start_up)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(50));
 BENCHMARK(thousand_queries_piped_against_in_process)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(2));

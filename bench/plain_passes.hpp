@@ -9,13 +9,14 @@
 
 namespace bench {
 
-// Truncation toward zero for values known to be small grid coordinates.
+// Truncation toward zero of a typed value, which may be beyond any int.
 inline std::int32_t plain_truncate(double x) noexcept {
   return x > -2147483649.0 && x < 2147483648.0 ? static_cast<std::int32_t>(x) : INT32_MIN;
 }
 
 // Aggregates both tables into total_mui, then scans the first table for the
 // point that matches, every point compared: the query's two passes, plainly.
+// The stored coordinates are grid values, so a plain cast truncates them.
 inline double plain_query(fuzzy::RuleTables &tables, double speed, double distance,
                           double brake) noexcept {
   const fuzzy::GridPoint *rule1 = tables.rule1_points.get();
@@ -26,9 +27,9 @@ inline double plain_query(fuzzy::RuleTables &tables, double speed, double distan
   }
   double found = -1;
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
-    if (plain_truncate(rule1[n].speed) == plain_truncate(speed) &&
-        plain_truncate(rule1[n].distance) == plain_truncate(distance) &&
-        plain_truncate(rule1[n].brake) == plain_truncate(brake)) {
+    if (static_cast<std::int32_t>(rule1[n].speed) == plain_truncate(speed) &&
+        static_cast<std::int32_t>(rule1[n].distance) == plain_truncate(distance) &&
+        static_cast<std::int32_t>(rule1[n].brake) == plain_truncate(brake)) {
       found = total[n];
     }
   }

@@ -43,7 +43,7 @@ struct Figure {
 
 constexpr Figure figures[] = {
     // The same two passes written plainly: what the specified algorithm allows.
-    {"one query / its two passes as plain loops", "one_query_against_plain_loops", 200, 1.10, 0.8},
+    {"one query / its two passes as plain loops", "one_query_against_plain_loops", 200, 1.05, 0.8},
     // Four passes over the same huge-page memory, with trivial arithmetic.
     {"build_rule_tables / its four passes, trivial", "build_rule_tables_against_plain_passes", 100,
      1.15, 0.5},
@@ -60,8 +60,11 @@ constexpr Figure figures[] = {
     {"start-up / write 54 MB in 4 KiB pages",
      "program_start_up_against_writing_54_mb_in_small_pages", 100, 0, 0},
     // Whole processes too.
+    {"200 queries piped / a plain program's", "two_hundred_queries_piped_against_a_plain_program",
+     20, 1.05, 0},
     {"1000 queries piped / 1000 in process", "thousand_queries_piped_against_in_process", 2, 1.05,
      0},
+    {"--table / the program's start-up", "table_against_start_up", 50, 6.0, 0},
 };
 
 std::string processor_name() {
@@ -90,6 +93,12 @@ int main(int argc, char **argv) {
   bool all_done = true;
   std::printf("\n%s, %ld cores online%s\n", processor_name().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
               brief ? " (brief run: goals not checked)" : "");
+  // Debian builds Google Benchmark without NDEBUG, and the library says so at
+  // the top of every run; that concerns its own timing loop, not the code here.
+  std::printf("Code measured: a %s build. A \"Library was built as DEBUG\" warning above is\n"
+              "about Debian's build of Google Benchmark itself, not this code; every figure\n"
+              "below is a ratio of two timings taken in turn in this run.\n",
+              FUZZY_BRAKE_BUILD_TYPE);
   std::printf("%-46s %8s %6s %6s\n", "ratio", "measured", "goal", "least");
   for (const Figure &f : figures) {
     const std::string name = bench::run_name(f.benchmark, f.iterations);

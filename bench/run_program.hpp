@@ -1,4 +1,4 @@
-// The built program run as a script would run it: input from a file, output
+// A built program run as a script would run it: input from a file, output
 // discarded. Any failure ends the benchmark run.
 #pragma once
 
@@ -13,17 +13,19 @@
 
 namespace bench {
 
-// Runs FUZZY_BRAKE_BINARY with standard input from `input_path`; returns its
-// peak resident memory in KiB.
-inline long run_program(const char *input_path) {
+// Runs `program` (FUZZY_BRAKE_BINARY unless told), with `option` as its one
+// argument when there is one, and standard input from `input_path`; returns
+// its peak resident memory in KiB.
+inline long run_program(const char *input_path, const char *option = nullptr,
+                        const char *program = FUZZY_BRAKE_BINARY) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::array<char *, 2> argv{const_cast<char *>(FUZZY_BRAKE_BINARY), nullptr};
+  std::array<char *, 3> argv{const_cast<char *>(program), const_cast<char *>(option), nullptr};
   pid_t pid = 0;
-  if (posix_spawn(&pid, FUZZY_BRAKE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
-    std::perror("posix_spawn " FUZZY_BRAKE_BINARY);
+  if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) != 0) {
+    std::perror(program);
     std::exit(1);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -31,7 +33,7 @@ inline long run_program(const char *input_path) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "fuzzy_brake failed on %s\n", input_path);
+    std::fprintf(stderr, "%s failed on %s\n", program, input_path);
     std::exit(1);
   }
   return usage.ru_maxrss;

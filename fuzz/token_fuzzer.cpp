@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -102,28 +101,30 @@ bool matches_grammar(std::string_view token) {
   return state == integer || state == fraction || state == exponent;
 }
 
-// What the reader must make of a token: nullopt for a rejection. strtod
-// rounds correctly, to a subnormal or zero too, and gives HUGE_VAL past the
-// largest double.
-std::optional<double> expected_value(std::string_view token) {
-  if (token.size() > console::max_number_length || !matches_grammar(token)) {
-    return std::nullopt;
+// What the reader must make of a token. strtod rounds correctly, to a
+// subnormal or zero too, and gives HUGE_VAL past the largest double.
+console::ParsedNumber expected_reading(std::string_view token) {
+  if (token.size() > console::max_number_length) {
+    return {console::Reading::too_long, 0.0};
+  }
+  if (!matches_grammar(token)) {
+    return {console::Reading::not_a_number, 0.0};
   }
   const std::string terminated(token);
   char *end = nullptr;
   const double value = std::strtod(terminated.c_str(), &end);
   check(end == terminated.c_str() + terminated.size());
   if (std::isinf(value)) {
-    return std::nullopt;
+    return {console::Reading::out_of_range, 0.0};
   }
-  return value;
+  return {console::Reading::number, value};
 }
 
-void check_value(std::string_view token, std::optional<double> read) {
-  const std::optional<double> expected = expected_value(token);
-  check(read.has_value() == expected.has_value());
-  if (read) {
-    check(std::bit_cast<std::uint64_t>(*read) == std::bit_cast<std::uint64_t>(*expected));
+void check_value(std::string_view token, console::ParsedNumber read) {
+  const console::ParsedNumber expected = expected_reading(token);
+  check(read.reading == expected.reading);
+  if (read.reading == console::Reading::number) {
+    check(std::bit_cast<std::uint64_t>(read.value) == std::bit_cast<std::uint64_t>(expected.value));
   }
 }
 

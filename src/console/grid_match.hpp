@@ -43,6 +43,22 @@ constexpr bool matches_query(const fuzzy::GridPoint &point, const TruncatedQuery
          truncate_to_int(point.brake) == query.brake;
 }
 
+// A coordinate of a rule table's point truncated: a grid value, written from
+// an integer from 0 to 1000 and never changed, so inside the 32-bit range by
+// construction and spared the range test that a typed value needs. The scan
+// truncates three of them at each of 451451 points.
+constexpr std::int32_t truncate_grid_coordinate(double coordinate) noexcept {
+  return static_cast<std::int32_t>(coordinate);
+}
+
+// matches_query for a point of the rule tables, whose coordinates are grid values.
+constexpr bool matches_grid_point(const fuzzy::GridPoint &point,
+                                  const TruncatedQuery &query) noexcept {
+  return truncate_grid_coordinate(point.speed) == query.speed &&
+         truncate_grid_coordinate(point.distance) == query.distance &&
+         truncate_grid_coordinate(point.brake) == query.brake;
+}
+
 // True when the point's coordinates and the typed values truncate to the same integers.
 constexpr bool matches_query(const fuzzy::GridPoint &point, double speed, double distance,
                              double brake) noexcept {

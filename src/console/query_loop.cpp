@@ -149,7 +149,7 @@ void answer_query(fuzzy::RuleTables &tables, double speed, double distance, doub
   // Every point is scanned even after a match.
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
-    if (matches_query(points[n], query)) {
+    if (matches_grid_point(points[n], query)) {
       out << "Total_Mui = " << tables.total_mui[n] << std::endl;
       if (detail == Detail::explained) {
         write_explanation(out, points[n], tables.rule2_points[n]);

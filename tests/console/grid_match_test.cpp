@@ -57,6 +57,10 @@ TEST_P(MatchesQueryTest, ComparesTruncatedCoordinates) {
   const fuzzy::GridPoint point{24, 600, 4, 0.5, 0.5, 1, 0.5};
   const MatchCase &c = GetParam();
   EXPECT_EQ(console::matches_query(point, c.speed, c.distance, c.brake), c.matches);
+  // The scan's form, for points whose coordinates are grid values.
+  EXPECT_EQ(
+      console::matches_grid_point(point, console::truncate_query(c.speed, c.distance, c.brake)),
+      c.matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,6 +75,17 @@ TEST(MatchesQuery, TruncatesThePointsCoordinatesToo) {
   const fuzzy::GridPoint fractional{0.5, 0.9, -0.5, 0, 0, 0, 0};
   EXPECT_TRUE(console::matches_query(fractional, 0, 0, 0));
   EXPECT_TRUE(console::matches_query(fractional, -0.5, 0.25, 0.75));
+  EXPECT_TRUE(console::matches_grid_point(fractional, console::truncate_query(-0.5, 0.25, 0.75)));
+  EXPECT_FALSE(console::matches_grid_point(fractional, console::truncate_query(1, 0, 0)));
+}
+
+// Every grid coordinate truncates to itself in the scan's form.
+TEST(MatchesQuery, EveryGridCoordinateTruncatesToItself) {
+  for (int coordinate = 0; coordinate < fuzzy::DISTANCE_STEPS; ++coordinate) {
+    ASSERT_EQ(console::truncate_grid_coordinate(coordinate), coordinate);
+    ASSERT_EQ(console::truncate_grid_coordinate(coordinate),
+              console::truncate_to_int(static_cast<double>(coordinate)));
+  }
 }
 
 } // namespace
