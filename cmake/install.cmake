@@ -4,6 +4,20 @@
 # link works.
 include(GNUInstallDirs)
 
+# The README as shipped, its links made to work where it lies (see
+# cmake/shipped_readme.cmake); `licence` is what the licence is called there.
+function(fuzzy_brake_shipped_readme licence variable)
+  set(output ${PROJECT_BINARY_DIR}/shipped/README.md)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/README.md
+                             -DOUTPUT=${output} -DLICENCE=${licence}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/shipped_readme.cmake
+                     DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+                             ${PROJECT_SOURCE_DIR}/cmake/shipped_readme.cmake VERBATIM)
+  add_custom_target(shipped_readme ALL DEPENDS ${output})
+  set(${variable} ${output} PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
   # The Windows .zip, one folder as a Windows user unpacks it: the program, the
   # README with its picture, the licence, and the manual page rendered as text.
@@ -14,8 +28,9 @@ if(WIN32)
                              ${PROJECT_SOURCE_DIR}/docs/fuzzy_brake.1 > ${manual_text}
                      DEPENDS ${PROJECT_SOURCE_DIR}/docs/fuzzy_brake.1 VERBATIM)
   add_custom_target(manual_text ALL DEPENDS ${manual_text})
+  fuzzy_brake_shipped_readme(LICENSE.txt readme)
   install(TARGETS fuzzy_brake RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${manual_text} DESTINATION .)
+  install(FILES ${readme} ${manual_text} DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg DESTINATION docs)
   return()
@@ -44,9 +59,10 @@ endfunction()
 fuzzy_brake_compressed(${PROJECT_SOURCE_DIR}/docs/fuzzy_brake.1 manual_page)
 fuzzy_brake_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog changelog)
 
+fuzzy_brake_shipped_readme(copyright readme)
+
 install(TARGETS fuzzy_brake RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
-              ${PROJECT_SOURCE_DIR}/README.md
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog} ${readme}
         DESTINATION ${FUZZY_BRAKE_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg DESTINATION ${FUZZY_BRAKE_DOC_DIR}/docs)

@@ -33,8 +33,11 @@ def run(limit: int, *args: str):
 
 
 def loader_failed(outcome) -> bool:
-    _, err, status = outcome
-    return status == 127 and b"error while loading shared libraries" in err
+    """Whether the dynamic loader gave up before the program ran: it exits 127, which the
+    program never does, with a message of its own ("error while loading shared libraries",
+    or "out of memory", depending on where it ran short)."""
+    out, err, status = outcome
+    return status == 127 and out == b"" and not err.startswith(b"fuzzy_brake: ")
 
 
 def lowest(limit_from: int, limit_to: int, holds) -> int:

@@ -502,7 +502,7 @@ class Arguments(unittest.TestCase):
         self.assertEqual((err, status), (b"", 0))
 
     def test_version(self):
-        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.0.0\n", b"", 0))
+        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.1.0\n", b"", 0))
 
     def test_anything_else_is_refused(self):
         for args, shown in (((("queries.txt",), b"'queries.txt'")), (("-x",), b"'-x'"),

@@ -3,6 +3,8 @@ and its contents checked."""
 
 import glob
 import os
+import re
+import struct
 import subprocess
 import sys
 import unittest
@@ -24,6 +26,21 @@ def build_package(pattern: str) -> str:
     return packages[0]
 
 
+def recorded_owner(extra: bytes):
+    """The uid and gid an entry's Info-ZIP Unix extra field records, or None."""
+    at = 0
+    while at + 4 <= len(extra):
+        tag, size = struct.unpack_from("<HH", extra, at)
+        if tag == 0x7875:
+            uid_size = extra[at + 5]
+            uid = int.from_bytes(extra[at + 6:at + 6 + uid_size], "little")
+            gid_size = extra[at + 6 + uid_size]
+            gid_at = at + 7 + uid_size
+            return uid, int.from_bytes(extra[gid_at:gid_at + gid_size], "little")
+        at += 4 + size
+    return None
+
+
 class WindowsZip(unittest.TestCase):
     def setUp(self):
         if TARGET != "windows-x64":
@@ -31,13 +48,21 @@ class WindowsZip(unittest.TestCase):
 
     def test_holds_the_program_its_readme_licence_and_manual(self):
         package = build_package("fuzzy-brake-*-win64.zip")
-        self.assertEqual(os.path.basename(package), "fuzzy-brake-1.0.0-win64.zip")
+        self.assertEqual(os.path.basename(package), "fuzzy-brake-1.1.0-win64.zip")
         with zipfile.ZipFile(package) as archive:
             names = {name for name in archive.namelist() if not name.endswith("/")}
-            folder = "fuzzy-brake-1.0.0-win64/"
+            folder = "fuzzy-brake-1.1.0-win64/"
             self.assertEqual(names, {folder + name for name in (
                 "fuzzy_brake.exe", "README.md", "LICENSE.txt", "fuzzy_brake.txt",
                 "docs/rule_base.svg")})
+            readme = archive.read(folder + "README.md").decode("utf-8")
+            links = [link for link in re.findall(r"\]\(([^)#\s]+)\)", readme)
+                     if "://" not in link]
+            self.assertIn("LICENSE.txt", links)
+            for link in links:
+                self.assertIn(folder + link, names, "a link of the README that goes nowhere")
+            for entry in archive.infolist():
+                self.assertEqual(recorded_owner(entry.extra), (0, 0), entry.filename)
             manual = archive.read(folder + "fuzzy_brake.txt").decode("ascii")
             self.assertIn("Total_Mui = 0.4975", manual)
             self.assertIn("Ctrl-Z, then Enter", manual)
@@ -60,7 +85,7 @@ class Arm64Deb(unittest.TestCase):
 
     def test_is_an_arm64_package_with_its_dependencies(self):
         package = build_package("fuzzy-brake_*.deb")
-        self.assertEqual(os.path.basename(package), "fuzzy-brake_1.0.0_arm64.deb")
+        self.assertEqual(os.path.basename(package), "fuzzy-brake_1.1.0_arm64.deb")
         def field(name: str) -> str:
             return subprocess.run(["dpkg-deb", "--field", package, name], capture_output=True,
                                   text=True, check=True, timeout=60).stdout.strip()

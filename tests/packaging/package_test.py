@@ -46,6 +46,11 @@ def build_package() -> str:
     return packages[0]
 
 
+def relative_links(markdown: str) -> list:
+    """The targets of a Markdown text's links that point at files beside it."""
+    return [link for link in re.findall(r"\]\(([^)#\s]+)\)", markdown) if "://" not in link]
+
+
 def dpkg_deb(*args: str) -> str:
     return subprocess.run(["dpkg-deb", *args], capture_output=True, check=True, text=True,
                           timeout=60).stdout
@@ -61,7 +66,7 @@ class DebianPackage(unittest.TestCase):
     def test_is_named_as_debian_names_packages(self):
         architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                       text=True, check=True, timeout=60).stdout.strip()
-        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.0.0_{architecture}.deb")
+        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.1.0_{architecture}.deb")
 
     def test_holds_the_program_its_manual_page_and_its_licence(self):
         listing = dpkg_deb("--contents", self.package).splitlines()
@@ -93,13 +98,14 @@ class DebianPackage(unittest.TestCase):
                                       timeout=60).stdout
             self.assertNotIn(".symtab", sections)
 
-    def test_readme_link_to_the_picture_works_where_it_is_installed(self):
+    def test_every_link_of_the_readme_works_where_it_is_installed(self):
         with tempfile.TemporaryDirectory() as root:
             dpkg_deb("-x", self.package, root)
             doc = os.path.join(root, "usr", "share", "doc", "fuzzy-brake")
             with open(os.path.join(doc, "README.md"), encoding="utf-8") as readme:
-                links = re.findall(r"\]\(([^)#]+\.svg)\)", readme.read())
-            self.assertTrue(links)
+                links = relative_links(readme.read())
+            self.assertIn("docs/rule_base.svg", links)
+            self.assertIn("copyright", links)
             for link in links:
                 self.assertTrue(os.path.isfile(os.path.join(doc, link)), link)
 
