@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NumberText, AgreesWithTheStreamOnManyDoubles) {
   std::mt19937_64 bits(20261219);
   for (int i = 0; i < 200000; ++i) {
-    const double value = std::bit_cast<double>(bits());
+    const auto value = std::bit_cast<double>(bits());
     if (!std::isnan(value)) {
       ASSERT_EQ(put(value), streamed(value)) << std::bit_cast<std::uint64_t>(value);
     }

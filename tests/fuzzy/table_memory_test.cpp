@@ -258,7 +258,7 @@ TEST(TableMemory, ARefusalGivesNothingAndThrowsNothing) {
   ASSERT_EQ(getrlimit(RLIMIT_AS, &kept), 0);
   const long before = status_kib("VmSize");
   // Room for the first rule table (25 MB), not for the second.
-  const auto room = static_cast<rlim_t>(before + 32 * 1024) * 1024;
+  const auto room = static_cast<rlim_t>(before + 32L * 1024) * 1024;
   const rlimit tight{room, kept.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   const std::optional<fuzzy::RuleTables> tables = fuzzy::build_rule_tables();
