@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "held_output.hpp"
+#include "write_recorder.hpp"
 
 #include <array>
 #include <ostream>
@@ -12,18 +13,7 @@
 
 namespace {
 
-// Keeps each write it is handed apart, as the writes a file descriptor would see.
-struct WriteRecorder : std::streambuf {
-  std::streamsize xsputn(const char *s, std::streamsize n) override {
-    writes.emplace_back(s, static_cast<std::size_t>(n));
-    return n;
-  }
-  int_type overflow(int_type c) override {
-    writes.emplace_back(1, traits_type::to_char_type(c));
-    return traits_type::not_eof(c);
-  }
-  std::vector<std::string> writes;
-};
+using test_support::WriteRecorder;
 
 TEST(Diagnostic, ReachesTheStreamAsOneWholeLineWithTheProgramsName) {
   WriteRecorder recorder;

@@ -10,6 +10,7 @@
 #include "console/exit_status.hpp"
 #include "console/grid_table.hpp"
 #include "fuzzy/grid.hpp"
+#include "write_recorder.hpp"
 
 namespace {
 
@@ -199,6 +200,22 @@ TEST(Program, RefusesATableThatIsExplained) {
                            "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n");
     EXPECT_EQ(refused.status, console::exit_usage);
     EXPECT_EQ(refused.input_left, 9);
+  }
+}
+
+// Both lines of a refusal go out in one write, so that they stay together on a
+// standard error that other programs share.
+TEST(Program, ARefusalIsOneWrite) {
+  for (const std::vector<const char *> &arguments :
+       {std::vector<const char *>{"queries.txt"}, {"--table", "--explain"}}) {
+    std::istringstream in;
+    std::ostringstream out;
+    test_support::WriteRecorder recorder;
+    std::ostream err(&recorder);
+    EXPECT_EQ(console::run_program(arguments, {in, out, err}), console::exit_usage);
+    ASSERT_EQ(recorder.writes.size(), 1U) << arguments[0];
+    EXPECT_TRUE(recorder.writes[0].ends_with(
+        "\nfuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"));
   }
 }
 

@@ -65,6 +65,8 @@ class WindowsZip(unittest.TestCase):
                 self.assertEqual(recorded_owner(entry.extra), (0, 0), entry.filename)
             manual = archive.read(folder + "fuzzy_brake.txt").decode("ascii")
             self.assertIn("Total_Mui = 0.4975", manual)
+            for option in ("--explain", "--table", "--help", "--version"):
+                self.assertIn(option, manual)
             self.assertIn("Ctrl-Z, then Enter", manual)
             self.assertNotIn("\b", manual)  # no overstrike left from the terminal rendering
             program = archive.read(folder + "fuzzy_brake.exe")
