@@ -36,6 +36,20 @@ inline double plain_query(fuzzy::RuleTables &tables, double speed, double distan
   return found;
 }
 
+// The coordinate pass of the start-up: every point of the grid in order.
+inline void plain_coordinates(fuzzy::GridPoint *points) noexcept {
+  std::size_t n = 0;
+  for (int s = 0; s < fuzzy::SPEED_STEPS; ++s) {
+    for (int d = 0; d < fuzzy::DISTANCE_STEPS; ++d) {
+      for (int b = 0; b < fuzzy::BRAKE_STEPS; ++b, ++n) {
+        points[n].speed = s;
+        points[n].distance = d;
+        points[n].brake = b;
+      }
+    }
+  }
+}
+
 // The four start-up passes in the tables' own memory, with the membership
 // functions replaced by trivial arithmetic: what filling the tables costs
 // before any fuzzy set is evaluated.
@@ -45,16 +59,7 @@ inline fuzzy::RuleTables plain_start_up_passes() {
   tables.rule2_points = fuzzy::allocate_table<fuzzy::GridPoint>(fuzzy::GRID_POINTS);
   tables.total_mui = fuzzy::allocate_table<double>(fuzzy::GRID_POINTS);
   for (fuzzy::GridPoint *points : {tables.rule1_points.get(), tables.rule2_points.get()}) {
-    std::size_t n = 0;
-    for (int s = 0; s < fuzzy::SPEED_STEPS; ++s) {
-      for (int d = 0; d < fuzzy::DISTANCE_STEPS; ++d) {
-        for (int b = 0; b < fuzzy::BRAKE_STEPS; ++b, ++n) {
-          points[n].speed = s;
-          points[n].distance = d;
-          points[n].brake = b;
-        }
-      }
-    }
+    plain_coordinates(points);
   }
   for (fuzzy::GridPoint *points : {tables.rule1_points.get(), tables.rule2_points.get()}) {
     for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {

@@ -33,17 +33,8 @@ double triangle_divided(double x, double left, double peak, double right, double
 double fire(double a, double b, double c) { return (b >= a ? a : b) * c; }
 
 void fill(fuzzy::GridPoint *points, double speed_peak, double distance_peak, double brake_peak) {
-  std::size_t n = 0;
-  for (int s = 0; s < fuzzy::SPEED_STEPS; ++s) {
-    for (int d = 0; d < fuzzy::DISTANCE_STEPS; ++d) {
-      for (int b = 0; b < fuzzy::BRAKE_STEPS; ++b, ++n) {
-        points[n].speed = s;
-        points[n].distance = d;
-        points[n].brake = b;
-      }
-    }
-  }
-  for (n = 0; n < fuzzy::GRID_POINTS; ++n) {
+  bench::plain_coordinates(points);
+  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     fuzzy::GridPoint &p = points[n];
     p.mui_speed = triangle_multiplied(p.speed, speed_peak - 8, speed_peak, speed_peak + 8, 0.125);
     p.mui_distance =

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "full_device.hpp"
+#include "tables_fixture.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -17,15 +20,8 @@
 namespace {
 
 // The tables are built once; every test writes the table from them.
-class GridTableTest : public testing::Test {
+class GridTableTest : public test_support::TablesTest {
 protected:
-  static void SetUpTestSuite() {
-    tables = new fuzzy::RuleTables(fuzzy::build_rule_tables().value());
-  }
-  static void TearDownTestSuite() {
-    delete tables;
-    tables = nullptr;
-  }
   static std::string table_text() {
     std::istringstream in;
     std::ostringstream out;
@@ -34,10 +30,7 @@ protected:
     EXPECT_EQ(err.str(), "");
     return out.str();
   }
-  static fuzzy::RuleTables *tables;
 };
-
-fuzzy::RuleTables *GridTableTest::tables = nullptr;
 
 std::vector<std::string> split(const std::string &text, char separator) {
   std::vector<std::string> parts;
@@ -130,27 +123,7 @@ TEST_F(GridTableTest, AggregatesBeforeWriting) {
   EXPECT_EQ(row_of(text, 26, 520, 5), "26,520,5,0.05,0.75,0.75");
 }
 
-// Accepts `capacity` bytes, then fails every write as a full disk does.
-struct FullDevice : std::streambuf {
-  explicit FullDevice(std::size_t room) : capacity(room) {}
-  std::streamsize xsputn(const char *s, std::streamsize n) override {
-    std::streamsize taken = 0;
-    while (taken < n && overflow(traits_type::to_int_type(s[taken])) != traits_type::eof()) {
-      ++taken;
-    }
-    return taken;
-  }
-  int_type overflow(int_type c) override {
-    if (written.size() >= capacity) {
-      errno = ENOSPC;
-      return traits_type::eof();
-    }
-    written += traits_type::to_char_type(c);
-    return traits_type::not_eof(c);
-  }
-  std::size_t capacity;
-  std::string written;
-};
+using test_support::FullDevice;
 
 // Wherever the output runs out, in the header, at a block's end or in the
 // last row, the table stops, says so once and fails.

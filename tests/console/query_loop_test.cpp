@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "full_device.hpp"
+
 #include "explained_queries.hpp"
 #include "held_output.hpp"
 #include "known_queries.hpp"
 #include "printable.hpp"
+#include "tables_fixture.hpp"
 
 #include <ext/stdio_sync_filebuf.h>
 
@@ -38,15 +41,8 @@ struct Session {
 };
 
 // The tables are built once; every session runs against them.
-class QueryLoopTest : public testing::Test {
+class QueryLoopTest : public test_support::TablesTest {
 protected:
-  static void SetUpTestSuite() {
-    tables = new fuzzy::RuleTables(fuzzy::build_rule_tables().value());
-  }
-  static void TearDownTestSuite() {
-    delete tables;
-    tables = nullptr;
-  }
   static Session run(const std::string &input, console::Detail detail = console::Detail::degree) {
     std::istringstream in(input);
     std::ostringstream out;
@@ -54,10 +50,7 @@ protected:
     const int status = console::run_queries(*tables, {in, out, err}, detail);
     return {out.str(), err.str(), status};
   }
-  static fuzzy::RuleTables *tables;
 };
-
-fuzzy::RuleTables *QueryLoopTest::tables = nullptr;
 
 std::string detail_name(const testing::TestParamInfo<console::Detail> &info) {
   return info.param == console::Detail::explained ? "explained" : "degree";
@@ -195,20 +188,7 @@ TEST_F(QueryLoopTest, CutsShortAnOverlongToken) {
             "fuzzy_brake: speed: \"" + std::string(40, '9') + "\"... is too long to be a number\n");
 }
 
-// Accepts `capacity` bytes, then fails every write as a full disk does.
-struct FullDevice : std::streambuf {
-  explicit FullDevice(std::size_t room) : capacity(room) {}
-  int_type overflow(int_type c) override {
-    if (written.size() >= capacity) {
-      errno = ENOSPC;
-      return traits_type::eof();
-    }
-    written += traits_type::to_char_type(c);
-    return traits_type::not_eof(c);
-  }
-  std::size_t capacity;
-  std::string written;
-};
+using test_support::FullDevice;
 
 TEST_F(QueryLoopTest, StopsReadingWhenTheFirstPromptCannotBeWritten) {
   std::istringstream in("20 700 4\n20 700 4\n");
