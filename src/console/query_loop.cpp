@@ -151,7 +151,10 @@ void answer_query(fuzzy::RuleTables &tables, double speed, double distance, doub
     fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
     if (matches_grid_point(points[n], query)) {
       out << "Total_Mui = " << tables.total_mui[n] << std::endl;
-      if (detail == Detail::explained) {
+      if (detail == Detail::explained && out) {
+        // The result's flush may leave errno set, as a check for a terminal
+        // does; a failure of the explanation must not borrow it.
+        errno = 0;
         write_explanation(out, points[n], tables.rule2_points[n]);
       }
       matched = true;

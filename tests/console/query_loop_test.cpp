@@ -472,27 +472,31 @@ TEST_F(QueryLoopTest, AReadErrorWithoutErrnoIsNotGivenAStaleReason) {
   }
 }
 
+// Takes `room` bytes, leaving errno stale at every flush as StaleErrnoBuffer
+// does, then fails every write without setting errno of its own.
+struct SilentlyFailing : StaleErrnoBuffer {
+  explicit SilentlyFailing(std::size_t r) : room(r) {}
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    if (str().size() + static_cast<std::size_t>(n) > room) {
+      return 0;
+    }
+    return StaleErrnoBuffer::xsputn(s, n);
+  }
+  int_type overflow(int_type c) override {
+    if (str().size() >= room) {
+      return traits_type::eof();
+    }
+    return StaleErrnoBuffer::overflow(c);
+  }
+  std::size_t room;
+};
+
 TEST_F(QueryLoopTest, AWriteErrorWithoutErrnoIsNotGivenAStaleReason) {
   const std::string input = "24 600 4\n41 0 0\n";
   const std::size_t whole = run(input).out.size();
   for (std::size_t room = 0; room < whole; ++room) {
     // The first `room` bytes go through and leave errno stale; then the stream fails.
-    struct Failing : StaleErrnoBuffer {
-      explicit Failing(std::size_t r) : room(r) {}
-      std::streamsize xsputn(const char *s, std::streamsize n) override {
-        if (str().size() + static_cast<std::size_t>(n) > room) {
-          return 0;
-        }
-        return StaleErrnoBuffer::xsputn(s, n);
-      }
-      int_type overflow(int_type c) override {
-        if (str().size() >= room) {
-          return traits_type::eof();
-        }
-        return StaleErrnoBuffer::overflow(c);
-      }
-      std::size_t room;
-    } device(room);
+    SilentlyFailing device(room);
     std::istringstream in(input);
     std::ostream out(&device);
     std::ostringstream err;
@@ -652,28 +656,6 @@ struct ErrnoLeavingInput : std::streambuf {
   }
   std::string text;
   std::size_t at = 0;
-};
-
-// Takes `room` bytes, then fails every write without setting errno.
-struct SilentlyFailing : std::streambuf {
-  explicit SilentlyFailing(std::size_t r) : room(r) {}
-  std::streamsize xsputn(const char *s, std::streamsize n) override {
-    const auto wanted = static_cast<std::size_t>(n);
-    if (written.size() + wanted > room) {
-      return 0;
-    }
-    written.append(s, wanted);
-    return n;
-  }
-  int_type overflow(int_type c) override {
-    if (written.size() >= room) {
-      return traits_type::eof();
-    }
-    written += traits_type::to_char_type(c);
-    return c;
-  }
-  std::size_t room;
-  std::string written;
 };
 
 class StaleErrnoFromReadTest : public QueryLoopTest,
