@@ -24,9 +24,10 @@ constexpr std::array<Axis, 3> axes{{
     {"brake", fuzzy::BRAKE_STEPS - 1},
 }};
 
+// A value with no 32-bit truncation truncates to out_of_range_int, below 0.
 bool on_grid(double value, int last) noexcept {
   const std::int32_t coordinate = truncate_to_int(value);
-  return has_int_truncation(value) && coordinate >= 0 && coordinate <= last;
+  return coordinate >= 0 && coordinate <= last;
 }
 
 void write_rule(std::ostream &out, std::size_t number, const fuzzy::Rule &rule,
