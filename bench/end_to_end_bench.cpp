@@ -1,12 +1,15 @@
 // Whole processes: a batch of 1000 queries piped through the built program
 // against the same 1000 answered in process, and its peak resident memory; a
-// batch of 200 against the same work done by a plain program; and --table
-// against the program's own start-up.
+// batch of 200 against the same work done by a plain program; --table against
+// the program's own start-up; and a million lines through --csv against a
+// plain program that answers them the same way, with the peak resident memory
+// of --csv --exact over them.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -71,7 +74,7 @@ void thousand_queries_piped_against_in_process(benchmark::State &state) {
 void two_hundred_queries_piped_against_a_plain_program(benchmark::State &state) {
   const std::string batch = write_batch_file(200);
   bench::run_paired(
-      state, [&] { bench::run_program(batch.c_str(), nullptr, FUZZY_BRAKE_PLAIN_BINARY); },
+      state, [&] { bench::run_program(batch.c_str(), {}, FUZZY_BRAKE_PLAIN_BINARY); },
       [&] { bench::run_program(batch.c_str()); });
   std::remove(batch.c_str());
 }
@@ -80,11 +83,51 @@ void two_hundred_queries_piped_against_a_plain_program(benchmark::State &state) 
 void table_against_start_up(benchmark::State &state) {
   bench::run_paired(
       state, [] { bench::run_program("/dev/null"); },
-      [] { bench::run_program("/dev/null", "--table"); });
+      [] { bench::run_program("/dev/null", {"--table"}); });
+}
+
+// A million lines of queries as a script writes them: grid points, values
+// between them with up to three decimals, and some off the grid.
+std::string write_csv_file(int count) {
+  std::array<char, 32> name{"/tmp/fuzzy_brake_csvXXXXXX"};
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    std::perror("mkstemp");
+    std::exit(1);
+  }
+  std::FILE *file = fdopen(fd, "w");
+  std::mt19937 random(21);
+  std::uniform_int_distribution<int> speed(-500, 41500);
+  std::uniform_int_distribution<int> distance(-5000, 1005000);
+  std::uniform_int_distribution<int> brake(-100, 11100);
+  for (int i = 0; i < count; ++i) {
+    if (i % 2 == 0) {
+      std::fprintf(file, "%d,%d,%d\n", speed(random) / 1000, distance(random) / 1000,
+                   brake(random) / 1000);
+    } else {
+      std::fprintf(file, "%g,%g,%g\n", speed(random) / 1000.0, distance(random) / 1000.0,
+                   brake(random) / 1000.0);
+    }
+  }
+  std::fclose(file);
+  return name.data();
+}
+
+void million_csv_lines_against_a_plain_program(benchmark::State &state) {
+  const std::string lines = write_csv_file(1000000);
+  bench::run_paired(
+      state, [&] { bench::run_program(lines.c_str(), {}, FUZZY_BRAKE_PLAIN_CSV_BINARY); },
+      [&] { bench::run_program(lines.c_str(), {"--csv"}); });
+  state.counters["exact_peak_rss_MiB"] =
+      static_cast<double>(bench::run_program(lines.c_str(), {"--csv", "--exact"})) / 1024.0;
+  std::remove(lines.c_str());
 }
 
 } // namespace
 
+BENCHMARK(million_csv_lines_against_a_plain_program)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(20));
 BENCHMARK(two_hundred_queries_piped_against_a_plain_program)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(20));

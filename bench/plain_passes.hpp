@@ -14,17 +14,24 @@ inline std::int32_t plain_truncate(double x) noexcept {
   return x > -2147483649.0 && x < 2147483648.0 ? static_cast<std::int32_t>(x) : INT32_MIN;
 }
 
-// Aggregates both tables into total_mui, then scans the first table for the
-// point that matches, every point compared: the query's two passes, plainly.
-// The stored coordinates are grid values, so a plain cast truncates them.
-inline double plain_query(fuzzy::RuleTables &tables, double speed, double distance,
-                          double brake) noexcept {
+// Both tables into total_mui: the larger of the two rules' outputs at each point.
+inline void plain_aggregate(fuzzy::RuleTables &tables) noexcept {
   const fuzzy::GridPoint *rule1 = tables.rule1_points.get();
   const fuzzy::GridPoint *rule2 = tables.rule2_points.get();
   double *total = tables.total_mui.get();
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     total[n] = rule2[n].mui_rule < rule1[n].mui_rule ? rule1[n].mui_rule : rule2[n].mui_rule;
   }
+}
+
+// Aggregates both tables into total_mui, then scans the first table for the
+// point that matches, every point compared: the query's two passes, plainly.
+// The stored coordinates are grid values, so a plain cast truncates them.
+inline double plain_query(fuzzy::RuleTables &tables, double speed, double distance,
+                          double brake) noexcept {
+  plain_aggregate(tables);
+  const fuzzy::GridPoint *rule1 = tables.rule1_points.get();
+  const double *total = tables.total_mui.get();
   double found = -1;
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     if (static_cast<std::int32_t>(rule1[n].speed) == plain_truncate(speed) &&

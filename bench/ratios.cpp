@@ -4,10 +4,14 @@
 
 #include "iterations.hpp"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,7 +69,70 @@ constexpr Figure figures[] = {
     {"1000 queries piped / 1000 in process", "thousand_queries_piped_against_in_process", 2, 1.05,
      0},
     {"--table / the program's start-up", "table_against_start_up", 50, 6.0, 0},
+    // The line mode against the same lines read, answered by index and
+    // written plainly.
+    {"10^6 lines --csv / a plain program's", "million_csv_lines_against_a_plain_program", 20, 1.3,
+     0},
 };
+
+// Peak resident memory, in MiB, against a limit.
+struct Peak {
+  const char *what;
+  const char *benchmark;
+  int iterations;
+  const char *counter;
+  double limit;
+};
+
+constexpr Peak peaks[] = {
+    {"1000 queries piped", "thousand_queries_piped_against_in_process", 2, "peak_rss_MiB", 58},
+    {"10^6 lines --csv --exact", "million_csv_lines_against_a_plain_program", 20,
+     "exact_peak_rss_MiB", 8},
+};
+
+// What the whole machine's processors spent, in seconds: busy with anything
+// (steal included: another guest's work), and in all.
+struct ProcessorTime {
+  double busy = 0;
+  double all = 0;
+};
+
+ProcessorTime processor_time() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  stat >> cpu;
+  // user nice system idle iowait irq softirq steal
+  std::array<double, 8> ticks{};
+  for (double &t : ticks) {
+    stat >> t;
+  }
+  const double per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double idle = ticks[3] + ticks[4];
+  double all = 0;
+  for (const double t : ticks) {
+    all += t;
+  }
+  return {(all - idle) / per_second, all / per_second};
+}
+
+// Processor seconds this process and its children have used.
+double own_processor_seconds() {
+  double seconds = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return seconds;
+}
+
+double one_minute_load() {
+  std::ifstream loadavg("/proc/loadavg");
+  double load = 0;
+  loadavg >> load;
+  return load;
+}
 
 std::string processor_name() {
   std::ifstream cpuinfo("/proc/cpuinfo");
@@ -82,11 +149,21 @@ std::string processor_name() {
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
+  const double load_before = one_minute_load();
+  const ProcessorTime machine_before = processor_time();
+  const double own_before = own_processor_seconds();
+  const auto start = std::chrono::steady_clock::now();
   // Colour only for a terminal, so that a saved run reads cleanly.
   RecordingReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
                                                         : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The processors' busy time that was not this run's own: other work.
+  const double others_busy =
+      processor_time().busy - machine_before.busy - (own_processor_seconds() - own_before);
+  const double other_cores = seconds > 0 ? std::max(others_busy, 0.0) / seconds : 0;
 
   const bool brief = bench::brief_run();
   bool all_met = true;
@@ -99,6 +176,16 @@ int main(int argc, char **argv) {
               "about Debian's build of Google Benchmark itself, not this code; every figure\n"
               "below is a ratio of two timings taken in turn in this run.\n",
               FUZZY_BRAKE_BUILD_TYPE);
+  // Memory traffic and frequency are shared with whatever else runs: under
+  // load the ratios change, even their direction (a read-ahead that loses on
+  // a quiet machine can win on a busy one), so a loaded run decides nothing.
+  const bool loaded = load_before > 1.0 || other_cores > 0.5;
+  std::printf("Other work during the run: %.2f processors busy on average; load average %.2f "
+              "before it.\n%s",
+              other_cores, load_before,
+              loaded ? "UNDER LOAD: these figures are not for deciding anything; measure again "
+                       "on a quiet machine.\n"
+                     : "The machine was quiet.\n");
   std::printf("%-46s %8s %6s %6s\n", "ratio", "measured", "goal", "least");
   for (const Figure &f : figures) {
     const std::string name = bench::run_name(f.benchmark, f.iterations);
@@ -124,6 +211,17 @@ int main(int argc, char **argv) {
       std::printf("  (tables in huge pages: %.0f MiB)", counters.at("huge_pages_MiB"));
     }
     std::printf("\n");
+  }
+  for (const Peak &p : peaks) {
+    const std::string name = bench::run_name(p.benchmark, p.iterations);
+    if (!reporter.counters.contains(name) || !reporter.counters.at(name).contains(p.counter)) {
+      continue;
+    }
+    const double mib = reporter.counters.at(name).at(p.counter);
+    const bool within = mib <= p.limit;
+    all_met = all_met && within;
+    std::printf("%-46s %6.1f MiB, at most %.0f MiB%s\n", (std::string("peak: ") + p.what).c_str(),
+                mib, p.limit, within || brief ? "" : "  MISSED");
   }
   // Exit status: 1 when a pass was too fast to be honest, or, in a full run, a
   // goal was missed; a shared machine cannot promise timings, so a brief run

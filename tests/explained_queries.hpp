@@ -1,4 +1,5 @@
-// The queries of tests/explained_queries.txt, for the C++ tests.
+// The queries of tests/explained_queries.txt (or of tests/exact_queries.txt,
+// which has the same form), for the C++ tests.
 #pragma once
 
 #include <fstream>
@@ -21,9 +22,10 @@ inline std::ostream &operator<<(std::ostream &out, const ExplainedQuery &query) 
 
 // Every block in the file; an unreadable or empty file gives one query that
 // cannot pass, so that a lost file fails rather than running no case.
-inline std::vector<ExplainedQuery> explained_queries() {
+inline std::vector<ExplainedQuery>
+explained_queries(const std::string &path = FUZZY_BRAKE_EXPLAINED_QUERIES) {
   std::vector<ExplainedQuery> queries;
-  std::ifstream file(FUZZY_BRAKE_EXPLAINED_QUERIES);
+  std::ifstream file(path);
   bool in_block = false;
   for (std::string line; std::getline(file, line);) {
     if (line.starts_with("#")) {
@@ -39,7 +41,7 @@ inline std::vector<ExplainedQuery> explained_queries() {
     }
   }
   if (queries.empty()) {
-    queries.push_back({"no queries in " FUZZY_BRAKE_EXPLAINED_QUERIES, "?"});
+    queries.push_back({"no queries in " + path, "?"});
   }
   return queries;
 }

@@ -1,5 +1,7 @@
 #include "console/command_line.hpp"
 
+#include <array>
+
 namespace console {
 namespace {
 
@@ -9,39 +11,76 @@ struct OptionsSeen {
   bool help = false;
   bool version = false;
   bool explain = false;
+  bool exact = false;
+  bool csv = false;
   bool table = false;
+  std::string_view stray; // the first argument that is no option of the program
+  bool any_stray = false;
 };
+
+struct Option {
+  std::string_view name;
+  bool OptionsSeen::*seen;
+};
+
+constexpr std::array<Option, 6> options{{
+    {"--help", &OptionsSeen::help},
+    {"--version", &OptionsSeen::version},
+    {"--explain", &OptionsSeen::explain},
+    {"--exact", &OptionsSeen::exact},
+    {"--csv", &OptionsSeen::csv},
+    {"--table", &OptionsSeen::table},
+}};
 
 // False when `argument` is no option of the program.
 bool note_option(std::string_view argument, OptionsSeen &seen) noexcept {
-  if (argument == "--help") {
-    seen.help = true;
-  } else if (argument == "--version") {
-    seen.version = true;
-  } else if (argument == "--explain") {
-    seen.explain = true;
-  } else if (argument == "--table") {
-    seen.table = true;
-  } else {
-    return false;
+  for (const Option &option : options) {
+    if (argument == option.name) {
+      seen.*option.seen = true;
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
-Request requested(const OptionsSeen &seen) noexcept {
+struct Conflict {
+  bool OptionsSeen::*first;
+  bool OptionsSeen::*second;
+  std::string_view first_name;
+  std::string_view second_name;
+};
+
+// Checked in this order; the first that applies is the one named.
+constexpr std::array<Conflict, 4> conflicts{{
+    {&OptionsSeen::explain, &OptionsSeen::table, "--explain", "--table"},
+    {&OptionsSeen::exact, &OptionsSeen::table, "--exact", "--table"},
+    {&OptionsSeen::csv, &OptionsSeen::table, "--csv", "--table"},
+    {&OptionsSeen::explain, &OptionsSeen::csv, "--explain", "--csv"},
+}};
+
+CommandLine requested(const OptionsSeen &seen) noexcept {
   if (seen.help) {
-    return Request::help;
+    return {Request::help};
   }
   if (seen.version) {
-    return Request::version;
+    return {Request::version};
   }
-  if (seen.table && seen.explain) {
-    return Request::conflicting_options;
+  if (seen.any_stray) {
+    return {.request = Request::unexpected_argument, .refused_argument = seen.stray};
+  }
+  for (const Conflict &conflict : conflicts) {
+    if (seen.*conflict.first && seen.*conflict.second) {
+      return {.request = Request::conflicting_options,
+              .conflict_first = conflict.first_name,
+              .conflict_second = conflict.second_name};
+    }
   }
   if (seen.table) {
-    return Request::table;
+    return {Request::table};
   }
-  return seen.explain ? Request::explained_session : Request::session;
+  return {.request = seen.csv ? Request::csv : Request::session,
+          .explained = seen.explain,
+          .exact = seen.exact};
 }
 
 } // namespace
@@ -52,11 +91,12 @@ CommandLine read_command_line(std::span<const char *const> arguments) noexcept {
   for (const std::string_view argument : arguments) {
     if (!options_ended && argument == end_of_options) {
       options_ended = true;
-    } else if (options_ended || !note_option(argument, seen)) {
-      return {Request::unexpected_argument, argument};
+    } else if ((options_ended || !note_option(argument, seen)) && !seen.any_stray) {
+      seen.stray = argument;
+      seen.any_stray = true;
     }
   }
-  return {requested(seen), {}};
+  return requested(seen);
 }
 
 } // namespace console

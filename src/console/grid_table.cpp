@@ -6,15 +6,12 @@
 
 #include "console/exit_status.hpp"
 #include "console/number_text.hpp"
-#include "console/query_loop.hpp"
+#include "console/output_block.hpp"
+#include "console/table_start_up.hpp"
 
 namespace console {
 namespace {
 
-// Rows are put together in a block and written a block at a time: inserted
-// into the stream one by one, the 2.7 million numbers took some 50 times the
-// start-up.
-constexpr std::size_t block_size = std::size_t{1} << 16U;
 constexpr std::size_t fields_per_row = 6;
 // Each number, and a comma or the line end after it.
 constexpr std::size_t longest_row = fields_per_row * (longest_number_text + 1);
@@ -33,34 +30,36 @@ char *put_row(char *at, const fuzzy::GridPoint &rule1_point, const fuzzy::GridPo
 
 } // namespace
 
-bool write_grid_table(fuzzy::RuleTables &tables, const ConsoleStreams &streams) {
+bool write_grid_table(fuzzy::RuleTables &tables, OutputBlock &block,
+                      const ConsoleStreams &streams) {
   fuzzy::aggregate_total_mui(tables);
-  if (!write_out(streams, grid_table_header)) {
-    return false;
-  }
-  std::array<char, block_size> block; // written before it is read
-  char *const begin = block.data();
-  char *const end = begin + block.size();
-  char *at = begin;
+  // Rows are put together in the block and written a block at a time:
+  // inserted into the stream one by one, the 2.7 million numbers took some
+  // 50 times the start-up.
+  put_text(block, grid_table_header);
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
-    at = put_row(at, tables.rule1_points[n], tables.rule2_points[n], tables.total_mui[n]);
+    block.at =
+        put_row(block.at, tables.rule1_points[n], tables.rule2_points[n], tables.total_mui[n]);
     const bool last = n + 1 == fuzzy::GRID_POINTS;
-    if (last || end - at < static_cast<std::ptrdiff_t>(longest_row)) {
-      if (!write_out(streams, {begin, static_cast<std::size_t>(at - begin)})) {
-        return false;
-      }
-      at = begin;
+    if ((last || room_left(block) < longest_row) && !write_block(streams, block)) {
+      return false;
     }
   }
   return true;
 }
 
 int run_grid_table(const ConsoleStreams &streams) {
+  OutputBlock block = allocate_output_block();
+  if (!block.bytes) {
+    report(streams, "cannot allocate memory for the output buffer (64 KiB)");
+    return exit_no_memory;
+  }
   std::optional<fuzzy::RuleTables> tables = build_tables_or_report(streams);
   if (!tables) {
     return exit_no_memory;
   }
-  return write_grid_table(*tables, streams) ? exit_done : exit_fault;
+  write_blocks_whole(streams);
+  return write_grid_table(*tables, block, streams) ? exit_done : exit_fault;
 }
 
 } // namespace console

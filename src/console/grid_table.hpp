@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console_streams.hpp"
+#include "console/output_block.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace console {
@@ -15,9 +16,10 @@ inline constexpr std::string_view grid_table_header =
 // Brings total_mui up to date, then writes the header and one row per point in
 // grid_index order: the coordinates, each rule's output and the aggregate,
 // every number as the stream's default format writes it (six significant
-// digits), as the result line does. False when a write failed, which is then
+// digits), as the result line does. The rows go out through `block`, which
+// must be empty, a block at a time. False when a write failed, which is then
 // reported on `err`.
-bool write_grid_table(fuzzy::RuleTables &tables, const ConsoleStreams &streams);
+bool write_grid_table(fuzzy::RuleTables &tables, OutputBlock &block, const ConsoleStreams &streams);
 
 // Builds the rule tables and writes the table without reading any input.
 // Returns the exit status.

@@ -20,4 +20,10 @@ char *put_number_text(char *at, double value) noexcept {
   return std::to_chars(at, end, value, std::chars_format::general, 6).ptr;
 }
 
+char *put_exact_number_text(char *at, double value) noexcept {
+  // Without a format, to_chars gives the shortest form that reads back the
+  // same, fixed or scientific as printf would write it, whichever is shorter.
+  return std::to_chars(at, at + longest_exact_number_text, value).ptr;
+}
+
 } // namespace console

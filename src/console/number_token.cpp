@@ -99,12 +99,16 @@ ParsedNumber parse_number(std::string_view token) noexcept {
   if (token.size() > max_number_length) {
     return {Reading::too_long, 0.0};
   }
-  if (!is_decimal_number(token)) {
+#if defined(__cpp_lib_to_chars)
+  // from_chars reads this grammar but for inf, infinity and nan, none of which
+  // starts with a digit or a point: that test and a read that takes every
+  // byte check the grammar on the way, with no pass of its own.
+  const std::size_t sign = has_sign(token) ? 1 : 0;
+  if (token.size() == sign || !(is_digit(token[sign]) || token[sign] == '.')) {
     return {Reading::not_a_number, 0.0};
   }
   // from_chars takes no '+'; the '-' it reads itself.
   const std::string_view number = token.substr(token[0] == '+' ? 1 : 0);
-#if defined(__cpp_lib_to_chars)
   // Reads exactly the token's bytes, correctly rounded.
   double value = 0.0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
@@ -120,6 +124,10 @@ ParsedNumber parse_number(std::string_view token) noexcept {
   }
   return {Reading::number, value};
 #else
+  if (!is_decimal_number(token)) {
+    return {Reading::not_a_number, 0.0};
+  }
+  const std::string_view number = token.substr(token[0] == '+' ? 1 : 0);
   const double value = read_double(number);
   if (value == HUGE_VAL || value == -HUGE_VAL) {
     return {Reading::out_of_range, 0.0};

@@ -1,6 +1,10 @@
+// The program's entry behind main: reads the command line, then answers
+// --help and --version, refuses what it does not take, or runs the mode asked
+// for (a session, --csv or --table).
 #include "console/program.hpp"
 
 #include "console/command_line.hpp"
+#include "console/csv_queries.hpp"
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
 #include "console/grid_table.hpp"
@@ -35,38 +39,62 @@ int refuse(const ConsoleStreams &streams, std::string_view what, std::string_vie
   return exit_usage;
 }
 
+int refuse_conflict(const ConsoleStreams &streams, const CommandLine &command_line) {
+  Diagnostic line = start_diagnostic();
+  append(line, command_line.conflict_first);
+  append(line, " and ");
+  append(line, command_line.conflict_second);
+  append(line, " cannot be used together");
+  return refuse(streams, {line.chars.data() + diagnostic_prefix.size(),
+                          line.length - diagnostic_prefix.size()});
+}
+
 int print(const ConsoleStreams &streams, std::string_view text) {
   return write_out(streams, text) ? exit_done : exit_fault;
+}
+
+int run_session(const ConsoleStreams &streams, const CommandLine &command_line) {
+  const Detail detail = command_line.explained ? Detail::explained : Detail::degree;
+  return command_line.exact ? run_exact_queries(streams, detail) : run_query_loop(streams, detail);
 }
 
 } // namespace
 
 const char *const help_text =
-    "Usage: fuzzy_brake [--explain] [--]\n"
-    "       fuzzy_brake --table\n"
+    "Usage: fuzzy_brake [--exact] [--explain] [--]\n"
+    "       fuzzy_brake --csv [--exact] [--]\n"
+    "       fuzzy_brake --table [--]\n"
     "       fuzzy_brake --help | --version\n"
     "Evaluates a two-rule fuzzy rule base for braking. Asks, cycle after cycle, for\n"
     "a speed (0-40), a distance (0-1000) and a brake level (0-10), and prints the\n"
-    "combined degree Total_Mui of the grid point the three values truncate to.\n"
+    "combined degree Total_Mui of the grid point the three values truncate to: how\n"
+    "strongly that brake level belongs to the output of the two rules combined.\n"
     "\n"
     "Values are typed at the prompts, or read from a file or a pipe:\n"
     "  fuzzy_brake < queries.txt\n"
     "Input ends with the end of the file, or " FUZZY_BRAKE_END_OF_INPUT " at the first prompt.\n"
     "\n"
-    "  --explain  after each result, show the grid point and both rules; for a\n"
-    "             query off the grid, say which value is outside its range\n"
+    "  --exact    evaluate the rules at the values themselves, not at the grid\n"
+    "             point they truncate to; a value outside its range gets no result\n"
+    "  --explain  after each result, show the grid point (or the values), both\n"
+    "             rules and their maximum; without a result, say which value is\n"
+    "             off the grid or outside its range\n"
+    "  --csv      for scripts: read lines of three values, speed,distance,brake,\n"
+    "             and write one CSV row for each, without prompts:\n"
+    "             speed,distance,brake,total_mui,status\n"
+    "             where status is ok, off_grid, outside (--exact) or rejected\n"
     "  --table    write every grid point as CSV and exit, reading no input:\n"
     "             speed,distance,brake,rule_1,rule_2,total_mui\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "  --         end the options; no other argument is taken\n"
-    "--help wins over every other option, and --version over the rest;\n"
-    "--explain and --table cannot be used together.\n"
+    "--help and --version win over everything else. --table goes with no other\n"
+    "option, and --csv not with --explain.\n"
     "\n"
     "Exit status: 0 when every value was read (or the table written); 1 when a\n"
     "value was rejected, the last query was cut off, or a read or a write failed;\n"
     "2 for an argument it does not take, options that cannot go together, or\n"
-    "when the rule tables could not be allocated.\n"
+    "when the memory it needs could not be allocated.\n"
     "\n"
     "The manual: " FUZZY_BRAKE_MANUAL "\n";
 
@@ -81,15 +109,15 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
     return refuse(streams, "unexpected argument ",
                   quoted_text(quote_token(command_line.refused_argument, '\'')));
   case Request::conflicting_options:
-    return refuse(streams, "--explain and --table cannot be used together");
+    return refuse_conflict(streams, command_line);
   case Request::table:
     return run_grid_table(streams);
-  case Request::explained_session:
-    return run_query_loop(streams, Detail::explained);
+  case Request::csv:
+    return run_csv_queries(streams, command_line.exact);
   case Request::session:
     break;
   }
-  return run_query_loop(streams, Detail::degree);
+  return run_session(streams, command_line);
 }
 
 } // namespace console

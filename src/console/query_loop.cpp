@@ -9,9 +9,12 @@
 #include "console/diagnostic.hpp"
 #include "console/grid_match.hpp"
 #include "console/number_token.hpp"
-#include "console/quoted_token.hpp"
+#include "console/rejected_value.hpp"
+#include "console/table_start_up.hpp"
 #include "console/token_reader.hpp"
 #include "fuzzy/prefetch.hpp"
+#include "fuzzy/rule_evaluation.hpp"
+#include "fuzzy/variables.hpp"
 
 namespace console {
 namespace {
@@ -46,7 +49,7 @@ enum class CycleEnd {
 
 // What a session carries from cycle to cycle.
 struct Session {
-  fuzzy::RuleTables &tables;
+  fuzzy::RuleTables *tables; // null: the rules are evaluated at the values themselves
   const ConsoleStreams &streams;
   std::streambuf &input;
   Detail detail;
@@ -55,26 +58,10 @@ struct Session {
   int read_error = 0; // errno of the failed read
 };
 
-std::string_view rejection_reason(Reading reading) noexcept {
-  switch (reading) {
-  case Reading::out_of_range:
-    return " is out of range for a double";
-  case Reading::too_long:
-    return " is too long to be a number";
-  case Reading::number:
-  case Reading::not_a_number:
-    break;
-  }
-  return " is not a number";
-}
-
 void report_rejected(const ConsoleStreams &streams, std::string_view name, const TokenBuffer &token,
                      Reading reading) {
   Diagnostic line = start_diagnostic();
-  append(line, name);
-  append(line, ": ");
-  append(line, quoted_text(quote_token(token_text(token))));
-  append(line, rejection_reason(reading));
+  append_rejected_value(line, name, token_text(token), reading);
   write_diagnostic(streams.err, line);
 }
 
@@ -133,45 +120,18 @@ CycleEnd run_cycle(Session &session) {
     return input;
   }
   errno = 0;
-  answer_query(session.tables, values.speed, values.distance, values.brake, session.streams.out,
-               session.detail);
+  if (session.tables != nullptr) {
+    answer_query(*session.tables, values.speed, values.distance, values.brake, session.streams.out,
+                 session.detail);
+  } else {
+    answer_exact_query(values.speed, values.distance, values.brake, session.streams.out,
+                       session.detail);
+  }
   return output_intact(session.streams, errno) ? input : CycleEnd::write_failed;
 }
 
-} // namespace
-
-void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
-                  std::ostream &out, Detail detail) {
-  fuzzy::aggregate_total_mui(tables);
-  const fuzzy::GridPoint *points = tables.rule1_points.get();
-  const TruncatedQuery query = truncate_query(speed, distance, brake);
-  bool matched = false;
-  // Every point is scanned even after a match.
-  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
-    fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
-    if (matches_grid_point(points[n], query)) {
-      out << "Total_Mui = " << tables.total_mui[n] << std::endl;
-      if (detail == Detail::explained && out) {
-        // The result's flush may leave errno set, as a check for a terminal
-        // does; a failure of the explanation must not borrow it.
-        errno = 0;
-        write_explanation(out, points[n], tables.rule2_points[n]);
-      }
-      matched = true;
-    }
-  }
-  if (!matched && detail == Detail::explained) {
-    write_off_grid(out, speed, distance, brake);
-  }
-}
-
-int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams, Detail detail) {
-  std::streambuf *input = streams.in.rdbuf();
-  if (input == nullptr) {
-    report(streams, "cannot read standard input: ", error_text(EBADF));
-    return exit_fault;
-  }
-  Session session{tables, streams, *input, detail};
+int run_session(Session &session) {
+  const ConsoleStreams &streams = session.streams;
   for (;;) {
     const CycleEnd end = run_cycle(session);
     if (end == CycleEnd::write_failed) {
@@ -203,13 +163,72 @@ int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams, Detail
   }
 }
 
-std::optional<fuzzy::RuleTables> build_tables_or_report(const ConsoleStreams &streams) {
-  std::optional<fuzzy::RuleTables> tables = fuzzy::build_rule_tables();
-  if (!tables) {
-    // Before the first prompt, so nothing has reached standard output.
-    report(streams, "cannot allocate memory for the rule tables (about 54 MB)");
+// The session over `tables`, or evaluated exactly when there are none.
+int run_session_on(fuzzy::RuleTables *tables, const ConsoleStreams &streams, Detail detail) {
+  std::streambuf *input = streams.in.rdbuf();
+  if (input == nullptr) {
+    report(streams, "cannot read standard input: ", error_text(EBADF));
+    return exit_fault;
   }
-  return tables;
+  Session session{tables, streams, *input, detail};
+  return run_session(session);
+}
+
+// After a result line, whose flush may leave errno set, as a check for a
+// terminal does: a failure of the explanation must not borrow it.
+bool may_explain(const std::ostream &out, Detail detail) noexcept {
+  if (detail != Detail::explained || !out) {
+    return false;
+  }
+  errno = 0;
+  return true;
+}
+
+} // namespace
+
+void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
+                  std::ostream &out, Detail detail) {
+  fuzzy::aggregate_total_mui(tables);
+  const fuzzy::GridPoint *points = tables.rule1_points.get();
+  const TruncatedQuery query = truncate_query(speed, distance, brake);
+  bool matched = false;
+  // Every point is scanned even after a match.
+  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
+    fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
+    if (matches_grid_point(points[n], query)) {
+      out << "Total_Mui = " << tables.total_mui[n] << std::endl;
+      if (may_explain(out, detail)) {
+        write_explanation(out, points[n], tables.rule2_points[n], tables.total_mui[n]);
+      }
+      matched = true;
+    }
+  }
+  if (!matched && detail == Detail::explained) {
+    write_off_grid(out, speed, distance, brake);
+  }
+}
+
+void answer_exact_query(double speed, double distance, double brake, std::ostream &out,
+                        Detail detail) {
+  if (!fuzzy::within_ranges(speed, distance, brake)) {
+    if (detail == Detail::explained) {
+      write_outside(out, speed, distance, brake);
+    }
+    return;
+  }
+  const fuzzy::RuleBaseDegrees degrees = fuzzy::evaluate_rule_base(speed, distance, brake);
+  out << "Total_Mui = " << degrees.total_mui << std::endl;
+  if (may_explain(out, detail)) {
+    write_exact_explanation(out, speed, distance, brake, degrees);
+  }
+}
+
+int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams, Detail detail) {
+  return run_session_on(&tables, streams, detail);
+}
+
+int run_exact_queries(const ConsoleStreams &streams, Detail detail) {
+  return run_session_on(nullptr, streams, detail);
 }
 
 int run_query_loop(const ConsoleStreams &streams, Detail detail) {

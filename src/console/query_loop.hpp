@@ -1,9 +1,9 @@
 // The console front end: prompt for speed, distance and brake, cycle after
-// cycle, and print the combined degree of the grid point they truncate to.
+// cycle, and print the combined degree of the grid point they truncate to, or,
+// with --exact, of the values themselves.
 #pragma once
 
 #include <iosfwd>
-#include <optional>
 
 #include "console/console_streams.hpp"
 #include "console/exit_status.hpp"
@@ -14,10 +14,17 @@ namespace console {
 
 // Brings total_mui up to date, then writes "Total_Mui = <degree>" and a line end
 // for every point of rule1_points that matches the query (at most one does).
-// Explained, the point and both rules follow the result, and a query that
-// matches no point gets a line that says why.
+// Explained, the point, both rules and their maximum follow the result, and a
+// query that matches no point gets a line that says why.
 void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
                   std::ostream &out, Detail detail = Detail::degree);
+
+// Writes "Total_Mui = <degree>" and a line end for the rules evaluated at the
+// values themselves, when each lies within its variable's range. Explained,
+// the values, both rules and their maximum follow, and a value outside its
+// range gets a line that says so.
+void answer_exact_query(double speed, double distance, double brake, std::ostream &out,
+                        Detail detail = Detail::degree);
 
 // Runs query cycles until the input ends, a read fails or the output fails.
 // Rejected values, an incomplete last query and every failed read or write are
@@ -25,9 +32,8 @@ void answer_query(fuzzy::RuleTables &tables, double speed, double distance, doub
 int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams,
                 Detail detail = Detail::degree);
 
-// Builds the rule tables, writing nothing; when they cannot be allocated, says
-// so on `err` and gives nothing.
-std::optional<fuzzy::RuleTables> build_tables_or_report(const ConsoleStreams &streams);
+// The same cycles, each answered by answer_exact_query: no tables at all.
+int run_exact_queries(const ConsoleStreams &streams, Detail detail = Detail::degree);
 
 // Builds the rule tables, then runs the query cycles. When the tables cannot
 // be allocated, returns exit_no_memory.

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "fuzzy/variables.hpp"
+
 namespace fuzzy {
 
 inline constexpr int SPEED_STEPS = 41;      // speed 0..40
@@ -19,6 +21,10 @@ constexpr std::size_t grid_index(int speed, int distance, int brake) noexcept {
 }
 
 static_assert(GRID_POINTS == 451451);
+// The grid spans each variable's whole range, ends included, in steps of 1.
+static_assert(speed_variable.lowest == 0 && speed_variable.highest == SPEED_STEPS - 1);
+static_assert(distance_variable.lowest == 0 && distance_variable.highest == DISTANCE_STEPS - 1);
+static_assert(brake_variable.lowest == 0 && brake_variable.highest == BRAKE_STEPS - 1);
 static_assert(grid_index(SPEED_STEPS - 1, DISTANCE_STEPS - 1, BRAKE_STEPS - 1) == GRID_POINTS - 1);
 
 } // namespace fuzzy

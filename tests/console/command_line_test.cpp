@@ -7,10 +7,14 @@
 
 namespace {
 
+using console::Request;
+
 struct CommandLineCase {
   std::vector<const char *> arguments;
-  console::Request request;
-  std::string refused; // the argument named in the refusal
+  Request request;
+  std::string named; // the refused argument, or the two conflicting options
+  bool explained = false;
+  bool exact = false;
 };
 
 std::ostream &operator<<(std::ostream &out, const CommandLineCase &c) {
@@ -26,40 +30,90 @@ TEST_P(ReadCommandLineTest, TakesItsOptionsAndRefusesEverythingElse) {
   const CommandLineCase &c = GetParam();
   const console::CommandLine read = console::read_command_line(c.arguments);
   EXPECT_EQ(read.request, c.request);
-  EXPECT_EQ(std::string(read.refused_argument), c.refused);
+  if (c.request == Request::unexpected_argument) {
+    EXPECT_EQ(std::string(read.refused_argument), c.named);
+  } else if (c.request == Request::conflicting_options) {
+    EXPECT_EQ(std::string(read.conflict_first) + " " + std::string(read.conflict_second), c.named);
+  } else {
+    EXPECT_EQ(read.refused_argument, "");
+    EXPECT_EQ(read.conflict_first, "");
+  }
+  if (c.request == Request::session || c.request == Request::csv) {
+    EXPECT_EQ(read.explained, c.explained);
+    EXPECT_EQ(read.exact, c.exact);
+  }
 }
 
-using console::Request;
 constexpr Request refused = Request::unexpected_argument;
+constexpr Request conflict = Request::conflicting_options;
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, ReadCommandLineTest,
+    Options, ReadCommandLineTest,
     testing::Values(CommandLineCase{{}, Request::session, ""},
                     CommandLineCase{{"--help"}, Request::help, ""},
                     CommandLineCase{{"--version"}, Request::version, ""},
-                    CommandLineCase{{"--explain"}, Request::explained_session, ""},
+                    CommandLineCase{{"--explain"}, Request::session, "", true},
+                    CommandLineCase{{"--exact"}, Request::session, "", false, true},
+                    CommandLineCase{{"--exact", "--explain"}, Request::session, "", true, true},
+                    CommandLineCase{{"--explain", "--exact"}, Request::session, "", true, true},
+                    CommandLineCase{{"--csv"}, Request::csv, ""},
+                    CommandLineCase{{"--csv", "--exact"}, Request::csv, "", false, true},
+                    CommandLineCase{{"--exact", "--csv", "--"}, Request::csv, "", false, true},
                     CommandLineCase{{"--table"}, Request::table, ""},
-                    CommandLineCase{{"--explain", "--explain"}, Request::explained_session, ""},
+                    CommandLineCase{{"--explain", "--explain"}, Request::session, "", true},
                     CommandLineCase{{"--table", "--table"}, Request::table, ""},
-                    // --help wins over every other option, --version over the rest.
-                    CommandLineCase{{"--version", "--help"}, Request::help, ""},
+                    CommandLineCase{
+                        {"--csv", "--csv", "--exact", "--exact"}, Request::csv, "", false, true}));
+
+// --help wins over everything before "--", --version over all but --help:
+// other options, options that conflict, and stray arguments before or after "--".
+INSTANTIATE_TEST_SUITE_P(
+    HelpAndVersion, ReadCommandLineTest,
+    testing::Values(CommandLineCase{{"--version", "--help"}, Request::help, ""},
                     CommandLineCase{{"--help", "--version"}, Request::help, ""},
                     CommandLineCase{{"--table", "--help"}, Request::help, ""},
-                    CommandLineCase{{"--explain", "--help"}, Request::help, ""},
                     CommandLineCase{{"--table", "--explain", "--help"}, Request::help, ""},
+                    CommandLineCase{{"--csv", "--explain", "--version"}, Request::version, ""},
                     CommandLineCase{{"--explain", "--version"}, Request::version, ""},
-                    CommandLineCase{{"--table", "--version"}, Request::version, ""},
-                    // A table and an explained session cannot both be had.
-                    CommandLineCase{{"--table", "--explain"}, Request::conflicting_options, ""},
-                    CommandLineCase{{"--explain", "--table"}, Request::conflicting_options, ""},
-                    // "--" ends the options; the program takes no operands after it.
-                    CommandLineCase{{"--"}, Request::session, ""},
-                    CommandLineCase{{"--explain", "--"}, Request::explained_session, ""},
-                    CommandLineCase{{"--table", "--"}, Request::table, ""},
+                    CommandLineCase{{"--help", "bogus"}, Request::help, ""},
+                    CommandLineCase{{"bogus", "--help"}, Request::help, ""},
+                    CommandLineCase{{"--version", "bogus"}, Request::version, ""},
+                    CommandLineCase{{"a", "b", "--version"}, Request::version, ""},
+                    CommandLineCase{{"--help", "--", "x"}, Request::help, ""},
+                    CommandLineCase{{"--version", "--", "--help"}, Request::version, ""},
+                    CommandLineCase{{"--help", "--", "--help"}, Request::help, ""},
+                    CommandLineCase{{"bogus", "--", "--version", "--help"}, refused, "bogus"},
                     CommandLineCase{{"--", "--help"}, refused, "--help"},
+                    CommandLineCase{{"--", "--version"}, refused, "--version"}));
+
+// --table goes with no other option, and --csv not with --explain; the first
+// pair in that order is the one named.
+INSTANTIATE_TEST_SUITE_P(
+    Conflicts, ReadCommandLineTest,
+    testing::Values(CommandLineCase{{"--table", "--explain"}, conflict, "--explain --table"},
+                    CommandLineCase{{"--explain", "--table"}, conflict, "--explain --table"},
+                    CommandLineCase{{"--table", "--exact"}, conflict, "--exact --table"},
+                    CommandLineCase{{"--csv", "--table"}, conflict, "--csv --table"},
+                    CommandLineCase{{"--csv", "--explain"}, conflict, "--explain --csv"},
+                    CommandLineCase{{"--explain", "--exact", "--csv"}, conflict, "--explain --csv"},
+                    CommandLineCase{{"--table", "--csv", "--exact"}, conflict, "--exact --table"},
+                    CommandLineCase{{"--table", "--csv", "--explain", "--exact"},
+                                    conflict,
+                                    "--explain --table"},
+                    // A stray argument is named before any conflict.
+                    CommandLineCase{{"--table", "--csv", "out.csv"}, refused, "out.csv"}));
+
+// "--" ends the options; the program takes no operands after it, and any
+// other argument is refused wherever it stands, the first one named.
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ReadCommandLineTest,
+    testing::Values(CommandLineCase{{"--"}, Request::session, ""},
+                    CommandLineCase{{"--explain", "--"}, Request::session, "", true},
+                    CommandLineCase{{"--table", "--"}, Request::table, ""},
+                    CommandLineCase{{"--csv", "--"}, Request::csv, ""},
                     CommandLineCase{{"--", "--"}, refused, "--"},
+                    CommandLineCase{{"--", "--exact"}, refused, "--exact"},
                     CommandLineCase{{"--", "queries.txt"}, refused, "queries.txt"},
-                    CommandLineCase{{"--help", "--", "x"}, refused, "x"},
                     CommandLineCase{{"queries.txt"}, refused, "queries.txt"},
                     CommandLineCase{{"-x"}, refused, "-x"},
                     CommandLineCase{{"24", "600", "4"}, refused, "24"},
@@ -68,12 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{{"--HELP"}, refused, "--HELP"},
                     CommandLineCase{{"--explained"}, refused, "--explained"},
                     CommandLineCase{{"--tab"}, refused, "--tab"},
+                    CommandLineCase{{"--CSV"}, refused, "--CSV"},
+                    CommandLineCase{{"--exactly"}, refused, "--exactly"},
                     CommandLineCase{{"-"}, refused, "-"}, CommandLineCase{{"---"}, refused, "---"},
-                    // A file given with an option is still refused, never ignored, and the
-                    // first stray argument is the one named.
-                    CommandLineCase{{"--help", "queries.txt"}, refused, "queries.txt"},
                     CommandLineCase{{"--table", "out.csv"}, refused, "out.csv"},
-                    CommandLineCase{{"--version", "a", "b"}, refused, "a"},
-                    CommandLineCase{{"a", "--"}, refused, "a"}));
+                    CommandLineCase{{"--csv", "in.csv", "out.csv"}, refused, "in.csv"},
+                    CommandLineCase{{"a", "--"}, refused, "a"},
+                    CommandLineCase{{"--exact", "--", "a", "b"}, refused, "a"}));
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "full_device.hpp"
 #include "tables_fixture.hpp"
+#include "write_recorder.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -26,9 +27,21 @@ protected:
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_TRUE(console::write_grid_table(*tables, {in, out, err}));
+    console::OutputBlock block = console::allocate_output_block();
+    EXPECT_TRUE(console::write_grid_table(*tables, block, {in, out, err}));
     EXPECT_EQ(err.str(), "");
     return out.str();
+  }
+
+  // Each piece the table hands its output stream, as a file would see them.
+  static std::vector<std::string> table_writes() {
+    std::istringstream in;
+    test_support::WriteRecorder recorder;
+    std::ostream out(&recorder);
+    std::ostringstream err;
+    console::OutputBlock block = console::allocate_output_block();
+    EXPECT_TRUE(console::write_grid_table(*tables, block, {in, out, err}));
+    return recorder.writes;
   }
 };
 
@@ -127,16 +140,35 @@ using test_support::FullDevice;
 
 // Wherever the output runs out, in the header, at a block's end or in the
 // last row, the table stops, says so once and fails.
+// The header and the rows go out in whole blocks, each one write that fills
+// the block as far as a row fits, the last one excepted.
+TEST_F(GridTableTest, WritesWholeBlocks) {
+  const std::vector<std::string> writes = table_writes();
+  ASSERT_GE(writes.size(), 2U);
+  EXPECT_TRUE(writes.front().starts_with(console::grid_table_header));
+  std::string joined;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_LE(writes[i].size(), console::output_block_size) << i;
+    if (i + 1 < writes.size()) {
+      EXPECT_GE(writes[i].size(), console::output_block_size - 6 * 14) << i;
+    }
+    EXPECT_TRUE(writes[i].ends_with("\n")) << i;
+    joined += writes[i];
+  }
+  EXPECT_EQ(joined, table_text());
+}
+
 TEST_F(GridTableTest, AFailedWriteIsReportedOnce) {
-  const std::size_t header = console::grid_table_header.size();
+  const std::size_t first_block = table_writes().front().size();
   const std::size_t whole = table_text().size();
-  for (const std::size_t room : {std::size_t{0}, header - 1, header, header + 1, header + 65535,
-                                 header + 65536, whole / 2, whole - 1}) {
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, first_block - 1, first_block,
+                                 first_block + 1, 2 * first_block, whole / 2, whole - 1}) {
     std::istringstream in;
     FullDevice device(room);
     std::ostream out(&device);
     std::ostringstream err;
-    EXPECT_FALSE(console::write_grid_table(*tables, {in, out, err})) << room;
+    console::OutputBlock block = console::allocate_output_block();
+    EXPECT_FALSE(console::write_grid_table(*tables, block, {in, out, err})) << room;
     EXPECT_EQ(device.written.size(), room);
     EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: No space left on device\n")
         << room;

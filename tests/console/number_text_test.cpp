@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -66,6 +67,56 @@ TEST(NumberText, AgreesWithTheStreamOnManyDoubles) {
   for (int i = 0; i < 100000; ++i) {
     const auto value = static_cast<double>(whole(bits));
     ASSERT_EQ(put(value), streamed(value));
+  }
+}
+
+std::string put_exact(double value) {
+  std::array<char, console::longest_exact_number_text + 8> buffer{};
+  buffer.fill('#');
+  const char *end = console::put_exact_number_text(buffer.data(), value);
+  const auto length = static_cast<std::size_t>(end - buffer.data());
+  EXPECT_LE(length, static_cast<std::size_t>(console::longest_exact_number_text)) << value;
+  for (std::size_t i = length; i < buffer.size(); ++i) {
+    EXPECT_EQ(buffer[i], '#') << value;
+  }
+  return {buffer.data(), length};
+}
+
+struct ExactCase {
+  double value;
+  const char *text;
+};
+
+std::ostream &operator<<(std::ostream &out, const ExactCase &c) { return out << c.text; }
+
+class ExactNumberTextTest : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactNumberTextTest, IsTheShortestFormThatReadsBack) {
+  EXPECT_EQ(put_exact(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ExactNumberTextTest,
+    testing::Values(ExactCase{24, "24"}, ExactCase{26.7, "26.7"}, ExactCase{1e10, "1e+10"},
+                    ExactCase{-0.5, "-0.5"}, ExactCase{0.0, "0"}, ExactCase{-0.0, "-0"},
+                    ExactCase{1000, "1000"}, ExactCase{10000, "10000"}, ExactCase{1e5, "1e+05"},
+                    ExactCase{24.123456789, "24.123456789"}, ExactCase{0.1, "0.1"},
+                    ExactCase{1e-300, "1e-300"},
+                    ExactCase{-std::numeric_limits<double>::min(), "-2.2250738585072014e-308"},
+                    ExactCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+                    ExactCase{std::numeric_limits<double>::denorm_min(), "5e-324"}));
+
+// Whatever the double, its text reads back as exactly that double.
+TEST(NumberText, ExactTextReadsBackAsTheSameDouble) {
+  std::mt19937_64 bits(21);
+  for (int i = 0; i < 200000; ++i) {
+    const auto value = std::bit_cast<double>(bits());
+    if (std::isfinite(value)) {
+      const std::string text = put_exact(value);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)),
+                std::bit_cast<std::uint64_t>(value))
+          << text;
+    }
   }
 }
 

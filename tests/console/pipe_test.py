@@ -3,6 +3,7 @@
 import fcntl
 import os
 import platform
+import re
 import resource
 import select
 import shlex
@@ -105,11 +106,13 @@ def run(stdin_bytes: bytes, *args: str):
     return text(done.stdout), text(done.stderr), done.returncode
 
 
-def explained_queries():
-    """The shared table of explained queries: typed values and every line written after the
-    prompts."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                        "explained_queries.txt")
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def explained_queries(name: str = "explained_queries.txt"):
+    """A shared table of explained queries (explained_queries.txt, or exact_queries.txt): typed
+    values and every line written after the prompts."""
+    path = os.path.join(TESTS, name)
     queries = []
     with open(path, "rb") as table:
         block = None
@@ -495,7 +498,7 @@ USAGE_HINT = b"fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"
 class Arguments(unittest.TestCase):
     def test_help(self):
         out, err, status = run(b"24 600 4\n", "--help")
-        self.assertTrue(out.startswith(b"Usage: fuzzy_brake [--explain] [--]\n"), out)
+        self.assertTrue(out.startswith(b"Usage: fuzzy_brake [--exact] [--explain] [--]\n"), out)
         self.assertIn(b"fuzzy_brake < queries.txt", out)
         self.assertIn(b"fuzzy_brake.txt" if ON_WINDOWS else b"man fuzzy_brake", out)
         self.assertIn(b"Ctrl-Z then Enter" if ON_WINDOWS else b"Ctrl-D", out)
@@ -504,9 +507,22 @@ class Arguments(unittest.TestCase):
     def test_version(self):
         self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.1.0\n", b"", 0))
 
+    def test_help_and_version_win_whatever_else_is_given(self):
+        help_text = run(b"", "--help")[0]
+        for args in (("--help", "bogus"), ("bogus", "--help"), ("--help", "--", "x"),
+                     ("--table", "--explain", "--help"), ("--csv", "--table", "--help"),
+                     ("--help", "--", "--help")):
+            with self.subTest(args=args):
+                self.assertEqual(run(b"24 600 4\n", *args), (help_text, b"", 0))
+        for args in (("--version", "bogus"), ("a", "b", "--version"), ("--version", "--", "x"),
+                     ("--exact", "--table", "--version")):
+            with self.subTest(args=args):
+                self.assertEqual(run(b"", *args), (b"fuzzy_brake 1.1.0\n", b"", 0))
+
     def test_anything_else_is_refused(self):
         for args, shown in (((("queries.txt",), b"'queries.txt'")), (("-x",), b"'-x'"),
-                            (("24", "600", "4"), b"'24'"), (("--help", "q.txt"), b"'q.txt'")):
+                            (("24", "600", "4"), b"'24'"), (("--csv", "q.csv"), b"'q.csv'"),
+                            (("--", "--help"), b"'--help'"), (("--", "--version"), b"'--version'")):
             with self.subTest(args=args):
                 self.assertEqual(run(b"24 600 4\n", *args),
                                  (b"", b"fuzzy_brake: unexpected argument " + shown + b"\n" +
@@ -572,12 +588,40 @@ class Explain(unittest.TestCase):
                          b"no grid point: speed 41 is outside 0 to 40\n\n" + CLOSING)
         self.assertEqual((err, status), (b'fuzzy_brake: speed: "fast" is not a number\n', 1))
 
-    def test_refused_with_the_table(self):
-        for args in (("--table", "--explain"), ("--explain", "--table")):
+    def test_options_that_cannot_go_together_are_refused(self):
+        for args, pair in ((("--table", "--explain"), b"--explain and --table"),
+                           (("--explain", "--table"), b"--explain and --table"),
+                           (("--exact", "--table"), b"--exact and --table"),
+                           (("--table", "--csv"), b"--csv and --table"),
+                           (("--csv", "--explain"), b"--explain and --csv")):
             with self.subTest(args=args):
                 self.assertEqual(run(b"24 600 4\n", *args), (
-                    b"", b"fuzzy_brake: --explain and --table cannot be used together\n" +
-                    USAGE_HINT, 2))
+                    b"", b"fuzzy_brake: " + pair + b" cannot be used together\n" + USAGE_HINT, 2))
+
+
+class Exact(unittest.TestCase):
+    CASES = explained_queries("exact_queries.txt")
+
+    def test_the_table_is_there(self):
+        self.assertTrue(self.CASES, "tests/exact_queries.txt holds no query")
+
+    def test_each_query_alone_explained(self):
+        for typed, written in self.CASES:
+            with self.subTest(typed=typed):
+                self.assertEqual(run(typed + b"\n", "--exact", "--explain"),
+                                 (PROMPTS + written + b"\n" + CLOSING, b"", 0))
+
+    def test_all_queries_in_one_run(self):
+        out, err, status = run(b"\n".join(typed for typed, _ in self.CASES) + b"\n", "--exact")
+        results = [written.split(b"\n")[0] for _, written in self.CASES]
+        self.assertEqual(out, b"".join(
+            PROMPTS + (result + b"\n" if result.startswith(b"Total_Mui") else b"") + b"\n"
+            for result in results) + CLOSING)
+        self.assertEqual((err, status), (b"", 0))
+
+    def test_between_the_grid_points_the_rules_answer_not_the_grid(self):
+        self.assertEqual(run(b"22 650 4.5\n")[0], answered(b"0.75") + CLOSING)
+        self.assertEqual(run(b"22 650 4.5\n", "--exact")[0], answered(b"0.5625") + CLOSING)
 
 
 # The model written once more, apart from the program: each set's feet, peak and slope, and
@@ -682,6 +726,203 @@ class Table(unittest.TestCase):
             finally:
                 proc.kill()
         self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Broken pipe\n")
+
+
+def csv_file(name: str) -> bytes:
+    """A file of the shared --csv session (tests/csv/README.md)."""
+    with open(os.path.join(TESTS, "csv", name), "rb") as shared:
+        return shared.read()
+
+
+CSV_HEADER = b"speed,distance,brake,total_mui,status\n"
+
+
+def many_queries(count: int) -> bytes:
+    return b"24,600,4\n" * count
+
+
+class Csv(unittest.TestCase):
+    def test_the_shared_session_byte_for_byte(self):
+        queries = csv_file("queries.csv")
+        self.assertEqual(run(queries, "--csv"),
+                         (csv_file("answers.csv"), csv_file("messages.txt"), 1))
+        self.assertEqual(run(queries, "--csv", "--exact"),
+                         (csv_file("exact_answers.csv"), csv_file("messages.txt"), 1))
+
+    def test_every_grid_point_as_the_table_gives_it(self):
+        table, _, status = run(b"", "--table")
+        self.assertEqual(status, 0)
+        rows = table.split(b"\n")[1:-1]
+        points = b"".join(b"%d,%d,%d\n" % (s, d, b)
+                          for s in range(41) for d in range(1001) for b in range(11))
+        expected = [b",".join(row.split(b",")[0:3] + [row.split(b",")[5], b"ok"]) for row in rows]
+        self.assertEqual(len(expected), 451451)
+        for args in (("--csv",), ("--csv", "--exact")):
+            with self.subTest(args=args):
+                out, err, status = run(points, *args)
+                self.assertEqual((err, status), (b"", 0))
+                answers = out.split(b"\n")
+                self.assertEqual(answers[0] + b"\n", CSV_HEADER)
+                self.assertEqual(answers[-1], b"")
+                self.assertEqual(len(answers), len(expected) + 2)
+                for number, (row, wanted) in enumerate(zip(answers[1:-1], expected)):
+                    if row != wanted:
+                        self.fail(f"line {number + 1}: {row!r}, expected {wanted!r}")
+
+    def test_a_pipe_that_pauses_gets_each_row_before_it_ends(self):
+        for args, answers in ((("--csv",), (b"24.9,600.7,4.5,0.5,ok\n", b"26,520,5,0.75,ok\n")),
+                              (("--csv", "--exact"),
+                               (b"24.9,600.7,4.5,0.372375,ok\n", b"26,520,5,0.75,ok\n"))):
+            with self.subTest(args=args), subprocess.Popen(
+                    command(*args), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, bufsize=0) as proc:
+                try:
+                    self.assertEqual(read_expected(proc.stdout, CSV_HEADER), CSV_HEADER)
+                    proc.stdin.write(b"24.9,600.7,4.5\r\n")
+                    self.assertEqual(read_expected(proc.stdout, answers[0]), answers[0])
+                    proc.stdin.write(b"abc,1,1\n")
+                    self.assertEqual(read_expected(proc.stdout, b",,,,rejected\n"),
+                                     b",,,,rejected\n")
+                    message = b'fuzzy_brake: line 2: speed: "abc" is not a number\n'
+                    self.assertEqual(read_expected(proc.stderr, message), message)
+                    proc.stdin.write(b"26,52")  # half a line: nothing to answer yet
+                    time.sleep(0.2)
+                    proc.stdin.write(b"0,5\n")
+                    self.assertEqual(read_expected(proc.stdout, answers[1]), answers[1])
+                    proc.stdin.close()
+                    self.assertEqual(proc.wait(timeout=time_left()), 1)
+                    self.assertEqual(read_to_end(proc.stdout), b"")
+                finally:
+                    proc.kill()
+
+    def test_a_full_device(self):
+        with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as queries:
+            queries.write(many_queries(10))
+            queries.seek(0)
+            out, err, status = run_with(queries, stdout=full, args=("--csv",))
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: "
+                              b"No space left on device\n")
+        self.assertEqual((out, status), (None, 1))
+
+    def closed_early(self, preexec_fn=None):
+        """--csv on a large file of queries, its output pipe closed after the header."""
+        with tempfile.TemporaryFile() as queries:
+            queries.write(many_queries(200000))
+            queries.seek(0)
+            with subprocess.Popen(command("--csv"), stdin=queries, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, restore_signals=preexec_fn is None,
+                                  preexec_fn=preexec_fn) as proc:
+                try:
+                    self.assertEqual(read_expected(proc.stdout, b"speed,"), b"speed,")
+                    proc.stdout.close()
+                    err = read_to_end(proc.stderr)
+                    return err, proc.wait(timeout=time_left())
+                finally:
+                    proc.kill()
+
+    @unix_only
+    def test_a_closed_pipe_ends_it_by_sigpipe(self):
+        self.assertEqual(self.closed_early(), (b"", -signal.SIGPIPE))
+
+    @unix_only
+    def test_with_sigpipe_ignored_a_closed_pipe_is_reported(self):
+        self.assertEqual(
+            self.closed_early(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)),
+            (b"fuzzy_brake: cannot write standard output: Broken pipe\n", 1))
+
+    def test_standard_input_closed_or_a_directory(self):
+        out, err, status = run_with(subprocess.DEVNULL, preexec_fn=lambda: os.close(0),
+                                    args=("--csv",))
+        self.assertEqual((out, status), (CSV_HEADER, 1))
+        self.assertEqual(err, read_error(b"Invalid argument" if ON_WINDOWS else
+                                         b"Bad file descriptor"))
+        directory = os.open("/", os.O_RDONLY)
+        try:
+            out, err, status = run_with(directory, args=("--csv", "--exact"))
+        finally:
+            os.close(directory)
+        self.assertEqual((out, status), (CSV_HEADER, 1))
+        self.assertEqual(err, read_error(b"Invalid argument" if ON_WINDOWS else b"Is a directory"))
+
+    @unix_only
+    def test_non_blocking_input_with_nothing_ready(self):
+        reader, writer = os.pipe()
+        try:
+            fcntl.fcntl(reader, fcntl.F_SETFL, fcntl.fcntl(reader, fcntl.F_GETFL) | os.O_NONBLOCK)
+            out, err, status = run_with(reader, args=("--csv",))
+        finally:
+            os.close(reader)
+            os.close(writer)
+        self.assertEqual((out, status), (CSV_HEADER, 1))
+        self.assertEqual(err, read_error(b"Resource temporarily unavailable"))
+
+    def test_an_endless_line_is_rejected_at_once_in_bounded_memory(self):
+        for args in (("--csv",), ("--csv", "--exact")):
+            with self.subTest(args=args), open("/dev/zero", "rb") as zeros, subprocess.Popen(
+                    command(*args), stdin=zeros, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE) as proc:
+                try:
+                    message = (b'fuzzy_brake: line 1: speed: "' + b"\\x00" * 40 +
+                               b'"... is too long to be a number\n')
+                    self.assertEqual(read_expected(proc.stderr, message), message)
+                    self.assertEqual(read_expected(proc.stdout, CSV_HEADER + b",,,,rejected\n"),
+                                     CSV_HEADER + b",,,,rejected\n")
+                    time.sleep(1)  # hundreds of MB more are read and passed over meanwhile
+                    self.assertIsNone(proc.poll())
+                    if not EMULATOR:
+                        with open(f"/proc/{proc.pid}/status", encoding="ascii") as status:
+                            fields = dict(line.split(":", 1) for line in status)
+                        limit = 80 if len(args) == 1 else 8
+                        self.assertLess(int(fields["VmHWM"].split()[0]), limit * 1024,
+                                        fields["VmHWM"])
+                finally:
+                    proc.kill()
+
+    def test_a_line_of_endless_fields_is_rejected_at_once(self):
+        with subprocess.Popen(command("--csv", "--exact"), stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0) as proc:
+            try:
+                proc.stdin.write(b"24,600,4\n1,2,3,4")
+                message = (b"fuzzy_brake: line 2: more than 3 fields; "
+                           b"a query is speed, distance, brake\n")
+                self.assertEqual(read_expected(proc.stderr, message), message)
+                for _ in range(100):  # the line goes on, and is passed over
+                    proc.stdin.write(b",5" * 5000)
+                proc.stdin.write(b"\n20,700,4\n")
+                proc.stdin.close()
+                rows = CSV_HEADER + b"24,600,4,0.5,ok\n,,,,rejected\n20,700,4,1,ok\n"
+                self.assertEqual(read_expected(proc.stdout, rows), rows)
+                self.assertEqual(proc.wait(timeout=time_left()), 1)
+            finally:
+                proc.kill()
+
+
+class TableWrites(unittest.TestCase):
+    @native_only
+    def test_each_block_reaches_the_kernel_in_one_write(self):
+        strace = shutil.which("strace")
+        self.assertIsNotNone(strace, "strace is needed (scripts/install-prerequisites)")
+        with tempfile.TemporaryDirectory() as folder, open(os.devnull, "wb") as null:
+            log = os.path.join(folder, "writes")
+            done = subprocess.run([strace, "-qq", "-e", "trace=write", "-e", "signal=none", "-s",
+                                   "0", "-o", log, BINARY, "--table"], stdin=subprocess.DEVNULL,
+                                  stdout=null, stderr=subprocess.PIPE, timeout=time_left(),
+                                  check=False, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+            with open(log, encoding="ascii") as writes:
+                calls = [line for line in writes if line.startswith("write(")]
+        self.assertEqual((done.stderr, done.returncode), (b"", 0))
+        sizes = []
+        for call in calls:
+            found = re.fullmatch(r"write\(1, .*, (\d+)\)\s*= (\d+)\n", call)
+            self.assertIsNotNone(found, call)
+            self.assertEqual(found.group(1), found.group(2), call)
+            sizes.append(int(found.group(2)))
+        self.assertEqual(sum(sizes), len(run(b"", "--table")[0]))
+        # Each block as full as a row allows (six numbers of up to 13 characters each, with
+        # their separators), but the last.
+        for size in sizes[:-1]:
+            self.assertGreaterEqual(size, 65536 - 6 * 14)
+            self.assertLessEqual(size, 65536)
 
 
 class EndlessInput(unittest.TestCase):

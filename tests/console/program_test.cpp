@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/csv_queries.hpp"
 #include "console/exit_status.hpp"
 #include "console/grid_table.hpp"
 #include "fuzzy/grid.hpp"
@@ -52,17 +53,28 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
     return std::string(what) + " (0-" + std::to_string(steps - 1) + ")";
   };
   for (const std::string &needed :
-       {std::string("Usage: fuzzy_brake [--explain] [--]\n"
-                    "       fuzzy_brake --table\n"
+       {std::string("Usage: fuzzy_brake [--exact] [--explain] [--]\n"
+                    "       fuzzy_brake --csv [--exact] [--]\n"
+                    "       fuzzy_brake --table [--]\n"
                     "       fuzzy_brake --help | --version\n"),
-        range("a speed", fuzzy::SPEED_STEPS), range("a distance", fuzzy::DISTANCE_STEPS),
-        range("a brake level", fuzzy::BRAKE_STEPS), std::string("fuzzy_brake < queries.txt"),
-        std::string("\n  --explain  "), std::string("\n  --table    "),
-        std::string("\n  --help     "), std::string("\n  --version  "),
+        range("a speed", fuzzy::SPEED_STEPS),
+        range("a distance", fuzzy::DISTANCE_STEPS),
+        range("a brake level", fuzzy::BRAKE_STEPS),
+        std::string("fuzzy_brake < queries.txt"),
+        std::string("\n  --exact    "),
+        std::string("\n  --explain  "),
+        std::string("\n  --csv      "),
+        std::string("\n  --table    "),
+        std::string("\n  --help     "),
+        std::string("\n  --version  "),
         std::string("\n  --         "),
         std::string(console::grid_table_header.substr(0, console::grid_table_header.size() - 1)),
-        std::string("--help wins over every other option, and --version over the rest;\n"
-                    "--explain and --table cannot be used together."),
+        std::string(console::csv_output_header.substr(0, console::csv_output_header.size() - 1)),
+        std::string(console::csv_input_header),
+        std::string("status is ok, off_grid, outside (--exact) or rejected"),
+        std::string("how\nstrongly that brake level belongs to the output of the two rules"),
+        std::string("--help and --version win over everything else. --table goes with no other\n"
+                    "option, and --csv not with --explain."),
         std::string("Exit status: 0 when every value was read (or the table written); 1 when"),
         std::string("2 for an argument it does not take, options that cannot go together"),
         std::string("man fuzzy_brake\n")}) {
@@ -120,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusalCase{{"queries.txt"}, "'queries.txt'"}, RefusalCase{{"-x"}, "'-x'"},
                     RefusalCase{{"--", "--help"}, "'--help'"},
                     RefusalCase{{"--table", "out.csv"}, "'out.csv'"},
-                    RefusalCase{{"--help", "24"}, "'24'"}, RefusalCase{{""}, "''"},
+                    RefusalCase{{"--csv", "queries.csv"}, "'queries.csv'"},
+                    RefusalCase{{"--", "--version"}, "'--version'"}, RefusalCase{{""}, "''"},
                     RefusalCase{{"it's"}, R"('it\'s')"},
                     RefusalCase{{"\x1b[2J\xff"}, R"('\x1b[2J\xff')"},
                     RefusalCase{{"a\\b"}, R"('a\\b')"},
@@ -163,6 +176,7 @@ TEST(Program, TheExplainOptionExplainsEachAnswer) {
                            "  at the grid point speed 24, distance 600, brake 4\n"
                            "  rule 1: min(speed_20 0.5, distance_700 0.5) * brake_4 1 = 0.5\n"
                            "  rule 2: min(speed_28 0.5, distance_500 0.5) * brake_5 0.5 = 0.25\n"
+                           "  total: max(rule 1 0.5, rule 2 0.25) = 0.5\n"
                            "\n"
                            "Input speed: Input distance: Input brake: "
                            "no grid point: speed 41 is outside 0 to 40\n"
@@ -179,35 +193,93 @@ TEST(Program, EndOfOptionsRunsTheSessionAskedFor) {
   EXPECT_NE(run({"--explain"}).out, run({}).out);
 }
 
-TEST(Program, HelpWinsOverEveryOtherOption) {
+// Before "--", --help and --version print and exit 0 whatever else is given,
+// a stray argument or options that cannot go together included.
+TEST(Program, HelpAndVersionWinWhateverElseIsGiven) {
   for (const std::vector<const char *> &arguments : {std::vector<const char *>{"--table", "--help"},
                                                      {"--explain", "--help", "--version"},
                                                      {"--table", "--explain", "--help"},
-                                                     {"--version", "--help"}}) {
+                                                     {"--version", "--help"},
+                                                     {"--help", "bogus"},
+                                                     {"bogus", "--help"},
+                                                     {"--help", "--", "x"},
+                                                     {"--csv", "--explain", "--help"}}) {
     const Outcome help = run(arguments);
-    EXPECT_EQ(help.out, console::help_text);
+    EXPECT_EQ(help.out, console::help_text) << arguments[0];
+    EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.status, console::exit_done);
+    EXPECT_EQ(help.input_left, 9);
   }
-  EXPECT_EQ(run({"--table", "--version"}).out, "fuzzy_brake " FUZZY_BRAKE_PROJECT_VERSION "\n");
+  for (const std::vector<const char *> &arguments :
+       {std::vector<const char *>{"--table", "--version"},
+        {"--version", "bogus"},
+        {"bogus", "--version"},
+        {"--version", "--", "--help"}}) {
+    const Outcome version = run(arguments);
+    EXPECT_EQ(version.out, "fuzzy_brake " FUZZY_BRAKE_PROJECT_VERSION "\n") << arguments[0];
+    EXPECT_EQ(version.status, console::exit_done);
+  }
 }
 
-TEST(Program, RefusesATableThatIsExplained) {
-  for (const std::vector<const char *> &arguments :
-       {std::vector<const char *>{"--table", "--explain"}, {"--explain", "--table", "--"}}) {
-    const Outcome refused = run(arguments);
-    EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "fuzzy_brake: --explain and --table cannot be used together\n"
-                           "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n");
-    EXPECT_EQ(refused.status, console::exit_usage);
-    EXPECT_EQ(refused.input_left, 9);
-  }
+struct ConflictCase {
+  std::vector<const char *> arguments;
+  std::string said; // the first line of the refusal
+};
+
+std::ostream &operator<<(std::ostream &out, const ConflictCase &c) { return out << c.said; }
+
+class ConflictTest : public testing::TestWithParam<ConflictCase> {};
+
+TEST_P(ConflictTest, IsRefusedBeforeAnythingIsRead) {
+  const Outcome refused = run(GetParam().arguments);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "fuzzy_brake: " + GetParam().said +
+                             "\nfuzzy_brake: Try 'fuzzy_brake --help' for more information.\n");
+  EXPECT_EQ(refused.status, console::exit_usage);
+  EXPECT_EQ(refused.input_left, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ConflictTest,
+    testing::Values(
+        ConflictCase{{"--table", "--explain"}, "--explain and --table cannot be used together"},
+        ConflictCase{{"--explain", "--table", "--"},
+                     "--explain and --table cannot be used together"},
+        ConflictCase{{"--table", "--exact"}, "--exact and --table cannot be used together"},
+        ConflictCase{{"--csv", "--table"}, "--csv and --table cannot be used together"},
+        ConflictCase{{"--csv", "--explain"}, "--explain and --csv cannot be used together"},
+        ConflictCase{{"--exact", "--explain", "--csv"},
+                     "--explain and --csv cannot be used together"}));
+
+TEST(Program, TheCsvOptionAnswersLinesWithoutPrompts) {
+  const Outcome plain = run({"--csv"}, "24,600,4\n22 650 4.5\n41,700,4\n");
+  EXPECT_EQ(plain.out, std::string(console::csv_output_header) +
+                           "24,600,4,0.5,ok\n22,650,4.5,0.75,ok\n41,700,4,,off_grid\n");
+  EXPECT_EQ(plain.status, console::exit_all_read);
+  const Outcome exact = run({"--exact", "--csv"}, "24,600,4\n22 650 4.5\n41,700,4\n");
+  EXPECT_EQ(exact.out, std::string(console::csv_output_header) +
+                           "24,600,4,0.5,ok\n22,650,4.5,0.5625,ok\n41,700,4,,outside\n");
+  EXPECT_EQ(exact.status, console::exit_all_read);
+}
+
+TEST(Program, TheExactOptionEvaluatesTheValuesThemselves) {
+  EXPECT_EQ(run({"--exact"}, "22 650 4.5\n").out,
+            "Input speed: Input distance: Input brake: Total_Mui = 0.5625\n\nInput speed: \n");
+  EXPECT_EQ(run({"--explain", "--exact"}, "22 650 4.5\n").out,
+            "Input speed: Input distance: Input brake: Total_Mui = 0.5625\n"
+            "  at speed 22, distance 650, brake 4.5\n"
+            "  rule 1: min(speed_20 0.75, distance_700 0.75) * brake_4 0.75 = 0.5625\n"
+            "  rule 2: min(speed_28 0.25, distance_500 0.25) * brake_5 0.75 = 0.1875\n"
+            "  total: max(rule 1 0.5625, rule 2 0.1875) = 0.5625\n"
+            "\nInput speed: \n");
 }
 
 // Both lines of a refusal go out in one write, so that they stay together on a
 // standard error that other programs share.
 TEST(Program, ARefusalIsOneWrite) {
-  for (const std::vector<const char *> &arguments :
-       {std::vector<const char *>{"queries.txt"}, {"--table", "--explain"}}) {
+  for (const std::vector<const char *> &arguments : {std::vector<const char *>{"queries.txt"},
+                                                     {"--table", "--explain"},
+                                                     {"--csv", "--explain"}}) {
     std::istringstream in;
     std::ostringstream out;
     test_support::WriteRecorder recorder;

@@ -5,10 +5,13 @@
 #include "full_device.hpp"
 
 #include "explained_queries.hpp"
+#include "failing_source.hpp"
 #include "held_output.hpp"
 #include "known_queries.hpp"
 #include "printable.hpp"
+#include "silently_failing.hpp"
 #include "tables_fixture.hpp"
+#include "watching_input.hpp"
 
 #include <ext/stdio_sync_filebuf.h>
 
@@ -40,21 +43,44 @@ struct Session {
   int status;
 };
 
+// What a session answers each query with, and how much it says.
+struct SessionKind {
+  console::Detail detail;
+  bool exact; // evaluated at the values themselves, without the tables
+};
+
+const auto every_kind = testing::Values(
+    SessionKind{console::Detail::degree, false}, SessionKind{console::Detail::explained, false},
+    SessionKind{console::Detail::degree, true}, SessionKind{console::Detail::explained, true});
+
+std::ostream &operator<<(std::ostream &out, const SessionKind &kind) {
+  return out << (kind.exact ? "exact " : "")
+             << (kind.detail == console::Detail::explained ? "explained" : "degree");
+}
+
+std::string kind_name(const testing::TestParamInfo<SessionKind> &info) {
+  return std::string(info.param.exact ? "exact_" : "") +
+         (info.param.detail == console::Detail::explained ? "explained" : "degree");
+}
+
 // The tables are built once; every session runs against them.
 class QueryLoopTest : public test_support::TablesTest {
 protected:
-  static Session run(const std::string &input, console::Detail detail = console::Detail::degree) {
+  static int run_session(const SessionKind &kind, const console::ConsoleStreams &streams) {
+    return kind.exact ? console::run_exact_queries(streams, kind.detail)
+                      : console::run_queries(*tables, streams, kind.detail);
+  }
+  static Session run(const std::string &input, SessionKind kind) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = console::run_queries(*tables, {in, out, err}, detail);
+    const int status = run_session(kind, {in, out, err});
     return {out.str(), err.str(), status};
   }
+  static Session run(const std::string &input, console::Detail detail = console::Detail::degree) {
+    return run(input, SessionKind{detail, false});
+  }
 };
-
-std::string detail_name(const testing::TestParamInfo<console::Detail> &info) {
-  return info.param == console::Detail::explained ? "explained" : "degree";
-}
 
 class QueryTableTest : public QueryLoopTest,
                        public testing::WithParamInterface<test_support::KnownQuery> {};
@@ -188,7 +214,13 @@ TEST_F(QueryLoopTest, CutsShortAnOverlongToken) {
             "fuzzy_brake: speed: \"" + std::string(40, '9') + "\"... is too long to be a number\n");
 }
 
+using test_support::CFileBuffer;
+using test_support::FailingSource;
 using test_support::FullDevice;
+using test_support::open_failing_source;
+using test_support::SilentlyFailing;
+using test_support::StaleErrnoBuffer;
+using test_support::WatchingInput;
 
 TEST_F(QueryLoopTest, StopsReadingWhenTheFirstPromptCannotBeWritten) {
   std::istringstream in("20 700 4\n20 700 4\n");
@@ -202,8 +234,7 @@ TEST_F(QueryLoopTest, StopsReadingWhenTheFirstPromptCannotBeWritten) {
 
 // Wherever the output runs out, the session fails and says so once: every
 // prompt, result, explanation and line end is checked, the last line end included.
-class FailedWriteTest : public QueryLoopTest,
-                        public testing::WithParamInterface<console::Detail> {};
+class FailedWriteTest : public QueryLoopTest, public testing::WithParamInterface<SessionKind> {};
 
 TEST_P(FailedWriteTest, IsReportedWhereverItHappens) {
   const std::string input = "24 600 4\nabc\n41 0 0\n";
@@ -214,8 +245,7 @@ TEST_P(FailedWriteTest, IsReportedWhereverItHappens) {
     FullDevice device(room);
     std::ostream out(&device);
     std::ostringstream err;
-    EXPECT_EQ(console::run_queries(*tables, {in, out, err}, GetParam()), console::exit_fault)
-        << room;
+    EXPECT_EQ(run_session(GetParam(), {in, out, err}), console::exit_fault) << room;
     EXPECT_EQ(device.written, whole.out.substr(0, room));
     const std::string message =
         "fuzzy_brake: cannot write standard output: No space left on device\n";
@@ -225,9 +255,7 @@ TEST_P(FailedWriteTest, IsReportedWhereverItHappens) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Details, FailedWriteTest,
-                         testing::Values(console::Detail::degree, console::Detail::explained),
-                         detail_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedWriteTest, every_kind, kind_name);
 
 TEST_F(QueryLoopTest, AnInMemoryStreamThatFailsCountsAsAnIOError) {
   std::istringstream in("20 700 4\n");
@@ -246,49 +274,6 @@ TEST_F(QueryLoopTest, EndsThePromptLineBeforeSayingTheQueryWasCutOff) {
   EXPECT_EQ(console::run_queries(*tables, {in, both, both}), console::exit_fault);
   EXPECT_EQ(both.str(), "Input speed: Input distance: Input brake: \n"
                         "fuzzy_brake: input ended before the query was complete\n");
-}
-
-// Reads a C stream one byte at a time, as the stream buffer of std::cin does.
-struct CFileBuffer : std::streambuf {
-  explicit CFileBuffer(std::FILE *f) : file(f) {}
-  int_type underflow() override {
-    const int c = std::getc(file);
-    if (c == EOF) {
-      return traits_type::eof();
-    }
-    std::ungetc(c, file);
-    return c;
-  }
-  int_type uflow() override {
-    const int c = std::getc(file);
-    return c == EOF ? traits_type::eof() : c;
-  }
-  std::FILE *file;
-};
-
-// A C stream that yields `text`, then fails every read with `error`.
-struct FailingSource {
-  std::string text;
-  int error;
-  std::size_t at = 0;
-};
-
-std::FILE *open_failing_source(FailingSource &source) {
-  cookie_io_functions_t functions{};
-  functions.read = [](void *cookie, char *buffer, std::size_t size) -> ssize_t {
-    auto &src = *static_cast<FailingSource *>(cookie);
-    if (src.at == src.text.size()) {
-      if (src.error != 0) { // 0: a failure that sets no errno of its own
-        errno = src.error;
-      }
-      return -1;
-    }
-    const std::size_t n = std::min(size, src.text.size() - src.at);
-    src.text.copy(buffer, n, src.at);
-    src.at += n;
-    return static_cast<ssize_t>(n);
-  };
-  return fopencookie(&source, "r", functions);
 }
 
 struct ReadErrorCase {
@@ -442,15 +427,6 @@ TEST_F(QueryLoopTest, AnInputStreamWithoutABufferIsAFailure) {
   EXPECT_EQ(err.str(), "fuzzy_brake: cannot read standard input: Bad file descriptor\n");
 }
 
-// Succeeds at every flush, but leaves errno set as a terminal check does, so a
-// later failure that sets no errno of its own must not borrow this one.
-struct StaleErrnoBuffer : std::stringbuf {
-  int sync() override {
-    errno = ENOTTY;
-    return 0;
-  }
-};
-
 TEST_F(QueryLoopTest, AReadErrorWithoutErrnoIsNotGivenAStaleReason) {
   for (const char *before : {"", "24 600 4\n", "24 ", "abc 1"}) {
     FailingSource source{before, 0};
@@ -472,25 +448,6 @@ TEST_F(QueryLoopTest, AReadErrorWithoutErrnoIsNotGivenAStaleReason) {
   }
 }
 
-// Takes `room` bytes, leaving errno stale at every flush as StaleErrnoBuffer
-// does, then fails every write without setting errno of its own.
-struct SilentlyFailing : StaleErrnoBuffer {
-  explicit SilentlyFailing(std::size_t r) : room(r) {}
-  std::streamsize xsputn(const char *s, std::streamsize n) override {
-    if (str().size() + static_cast<std::size_t>(n) > room) {
-      return 0;
-    }
-    return StaleErrnoBuffer::xsputn(s, n);
-  }
-  int_type overflow(int_type c) override {
-    if (str().size() >= room) {
-      return traits_type::eof();
-    }
-    return StaleErrnoBuffer::overflow(c);
-  }
-  std::size_t room;
-};
-
 TEST_F(QueryLoopTest, AWriteErrorWithoutErrnoIsNotGivenAStaleReason) {
   const std::string input = "24 600 4\n41 0 0\n";
   const std::size_t whole = run(input).out.size();
@@ -505,25 +462,6 @@ TEST_F(QueryLoopTest, AWriteErrorWithoutErrnoIsNotGivenAStaleReason) {
     EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
   }
 }
-
-// Hands out one byte at a time and notes what the screen showed at each read.
-struct WatchingInput : std::streambuf {
-  WatchingInput(std::string bytes, const test_support::HeldOutput &screen)
-      : text(std::move(bytes)), out(screen) {}
-  int_type underflow() override {
-    shown_at_read.push_back(out.shown);
-    if (at == text.size()) {
-      return traits_type::eof();
-    }
-    setg(text.data() + at, text.data() + at, text.data() + at + 1);
-    ++at;
-    return traits_type::to_int_type(text[at - 1]);
-  }
-  std::string text;
-  const test_support::HeldOutput &out;
-  std::size_t at = 0;
-  std::vector<std::string> shown_at_read;
-};
 
 // A prompt still held in a buffer would leave a user looking at an empty line.
 TEST_F(QueryLoopTest, EachPromptIsOnTheScreenBeforeTheValueIsRead) {
@@ -578,6 +516,50 @@ TEST_P(ExplainedQueryTest, AddsNothingToAPlainSession) {
   EXPECT_EQ(run(q.typed + "\n").out, prompts + plain + "\n" + closing);
 }
 
+class ExactQueryTest : public QueryLoopTest,
+                       public testing::WithParamInterface<test_support::ExplainedQuery> {};
+
+// The result of the rules at the values as typed, then the values, both rules
+// and their maximum; or the value outside its range.
+TEST_P(ExactQueryTest, ShowsHowTheRulesTreatTheValuesThemselves) {
+  const test_support::ExplainedQuery &q = GetParam();
+  const Session session = run(q.typed + "\n", SessionKind{console::Detail::explained, true});
+  EXPECT_EQ(session.out, prompts + q.written + "\n" + closing);
+  EXPECT_EQ(session.err, "");
+  EXPECT_EQ(session.status, console::exit_all_read);
+}
+
+TEST_P(ExactQueryTest, WritesOnlyTheResultUnexplained) {
+  const test_support::ExplainedQuery &q = GetParam();
+  const std::string result = q.written.substr(0, q.written.find('\n') + 1);
+  const std::string plain = result.starts_with("Total_Mui") ? result : "";
+  EXPECT_EQ(run(q.typed + "\n", SessionKind{console::Detail::degree, true}).out,
+            prompts + plain + "\n" + closing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, ExactQueryTest,
+    testing::ValuesIn(test_support::explained_queries(FUZZY_BRAKE_EXACT_QUERIES)));
+
+// Between the grid points the exact answer is the rules' own, not the degree
+// of the point the values truncate to; on them the two agree.
+TEST_F(QueryLoopTest, AnExactSessionAnswersBetweenTheGridPoints) {
+  const std::string input = "22 650 4.5\n24.9 600.7 4.5\n20 699 3\n-0.5 700 4\n";
+  EXPECT_EQ(run(input).out,
+            answered("0.75") + answered("0.5") + answered("0.4975") + answered("0") + closing);
+  EXPECT_EQ(run(input, SessionKind{console::Detail::degree, true}).out,
+            answered("0.5625") + answered("0.372375") + answered("0.4975") + unmatched() + closing);
+}
+
+TEST_F(QueryLoopTest, AnExactResultIsFlushedWithItsExplanation) {
+  test_support::HeldOutput screen;
+  std::ostream out(&screen);
+  console::answer_exact_query(24.5, 600, 4, out);
+  EXPECT_EQ(screen.shown, "Total_Mui = 0.4375\n");
+  console::answer_exact_query(41, 600, 4, out, console::Detail::explained);
+  EXPECT_EQ(screen.shown, "Total_Mui = 0.4375\nno result: speed 41 is outside 0 to 40\n");
+}
+
 TEST_F(QueryLoopTest, AnExplainedSessionNamesARejectedValueWithoutExplainingIt) {
   const Session session = run("abc 600 4\n24 1e400 4\n26 520 5\n", console::Detail::explained);
   EXPECT_EQ(session.out, "Input speed: \nInput speed: Input distance: \n" + std::string(prompts) +
@@ -585,6 +567,7 @@ TEST_F(QueryLoopTest, AnExplainedSessionNamesARejectedValueWithoutExplainingIt) 
                              "  at the grid point speed 26, distance 520, brake 5\n"
                              "  rule 1: min(speed_20 0.25, distance_700 0.1) * brake_4 0.5 = 0.05\n"
                              "  rule 2: min(speed_28 0.75, distance_500 0.9) * brake_5 1 = 0.75\n"
+                             "  total: max(rule 1 0.05, rule 2 0.75) = 0.75\n"
                              "\n" +
                              closing);
   EXPECT_EQ(session.err, "fuzzy_brake: speed: \"abc\" is not a number\n"
@@ -601,7 +584,8 @@ TEST_F(QueryLoopTest, AnExplainedSessionCutOffInAQueryExplainsNothing) {
 }
 
 // The explanation shows the records the answer came from, not a second
-// computation: a record changed in the table shows as changed.
+// computation: a record changed in the table shows as changed, the total as
+// the aggregation brings it up to date.
 TEST_F(QueryLoopTest, TheExplanationReadsTheRecordsOfTheMatchedPoint) {
   fuzzy::GridPoint &rule1 = tables->rule1_points[fuzzy::grid_index(24, 600, 4)];
   fuzzy::GridPoint &rule2 = tables->rule2_points[fuzzy::grid_index(24, 600, 4)];
@@ -620,7 +604,8 @@ TEST_F(QueryLoopTest, TheExplanationReadsTheRecordsOfTheMatchedPoint) {
                        "  at the grid point speed 24, distance 600, brake 4\n"
                        "  rule 1: min(speed_20 0.125, distance_700 0.5) * brake_4 1 = 0.375\n"
                        "  rule 2: min(speed_28 0.5, distance_500 0.0625) * brake_5 0.75 = "
-                       "0.046875\n");
+                       "0.046875\n"
+                       "  total: max(rule 1 0.375, rule 2 0.046875) = 0.375\n");
 }
 
 // What an explanation says is on the screen at once, with the result, even
@@ -632,7 +617,8 @@ TEST_F(QueryLoopTest, AnExplanationIsFlushedWithItsResult) {
                               "  at the grid point speed 24, distance 600, brake 4\n"
                               "  rule 1: min(speed_20 0.5, distance_700 0.5) * brake_4 1 = 0.5\n"
                               "  rule 2: min(speed_28 0.5, distance_500 0.5) * brake_5 0.5 = "
-                              "0.25\n")},
+                              "0.25\n"
+                              "  total: max(rule 1 0.5, rule 2 0.25) = 0.5\n")},
         std::pair{41.0, std::string("no grid point: speed 41 is outside 0 to 40\n")}}) {
     test_support::HeldOutput screen;
     std::ostream out(&screen);
@@ -659,7 +645,7 @@ struct ErrnoLeavingInput : std::streambuf {
 };
 
 class StaleErrnoFromReadTest : public QueryLoopTest,
-                               public testing::WithParamInterface<console::Detail> {};
+                               public testing::WithParamInterface<SessionKind> {};
 
 // A write that fails without a reason of its own, right after a read that
 // succeeded but left errno set, must not be given the read's errno.
@@ -672,14 +658,12 @@ TEST_P(StaleErrnoFromReadTest, IsNotGivenAsTheReasonAWriteFailed) {
     SilentlyFailing device(room);
     std::ostream out(&device);
     std::ostringstream err;
-    EXPECT_EQ(console::run_queries(*tables, {in, out, err}, GetParam()), console::exit_fault);
+    EXPECT_EQ(run_session(GetParam(), {in, out, err}), console::exit_fault);
     EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Details, StaleErrnoFromReadTest,
-                         testing::Values(console::Detail::degree, console::Detail::explained),
-                         detail_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, StaleErrnoFromReadTest, every_kind, kind_name);
 
 // A C stream whose writes fail with EIO once `room` bytes are through, as a
 // terminal's do when it hangs up.
@@ -703,8 +687,7 @@ std::FILE *open_failing_sink(FailingSink &sink) {
   return fopencookie(&sink, "w", functions);
 }
 
-class TerminalOutputTest : public QueryLoopTest,
-                           public testing::WithParamInterface<console::Detail> {};
+class TerminalOutputTest : public QueryLoopTest, public testing::WithParamInterface<SessionKind> {};
 
 // Line-buffered, as standard output is at a terminal, and written through the
 // same kind of stream buffer as std::cout: a line end that fails there can
@@ -722,17 +705,13 @@ TEST_P(TerminalOutputTest, AWriteThatFailsAtALineEndIsReported) {
     std::ostream out(&buffer);
     std::istringstream in(input);
     std::ostringstream err;
-    EXPECT_EQ(console::run_queries(*tables, {in, out, err, nullptr, file}, GetParam()),
-              console::exit_fault)
-        << room;
+    EXPECT_EQ(run_session(GetParam(), {in, out, err, nullptr, file}), console::exit_fault) << room;
     EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
     EXPECT_EQ(sink.written, whole.substr(0, room));
     std::fclose(file);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Details, TerminalOutputTest,
-                         testing::Values(console::Detail::degree, console::Detail::explained),
-                         detail_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, TerminalOutputTest, every_kind, kind_name);
 
 } // namespace

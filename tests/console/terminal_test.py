@@ -151,7 +151,8 @@ class Terminal(unittest.TestCase):
             "Input speed: 24.9", "Input distance: 600.7", "Input brake: 4.5", "Total_Mui = 0.5",
             "  at the grid point speed 24, distance 600, brake 4",
             "  rule 1: min(speed_20 0.5, distance_700 0.5) * brake_4 1 = 0.5",
-            "  rule 2: min(speed_28 0.5, distance_500 0.5) * brake_5 0.5 = 0.25", "",
+            "  rule 2: min(speed_28 0.5, distance_500 0.5) * brake_5 0.5 = 0.25",
+            "  total: max(rule 1 0.5, rule 2 0.25) = 0.5", "",
             "Input speed: 41", "Input distance: 700", "Input brake: 4",
             "no grid point: speed 41 is outside 0 to 40", "", "Input speed: ", ""])
 
@@ -165,8 +166,54 @@ class Terminal(unittest.TestCase):
             "Input speed: 20 699 3", "Input distance: Input brake: Total_Mui = 0.4975",
             "  at the grid point speed 20, distance 699, brake 3",
             "  rule 1: min(speed_20 1, distance_700 0.995) * brake_4 0.5 = 0.4975",
-            "  rule 2: min(speed_28 0, distance_500 0.005) * brake_5 0 = 0", "",
+            "  rule 2: min(speed_28 0, distance_500 0.005) * brake_5 0 = 0",
+            "  total: max(rule 1 0.4975, rule 2 0) = 0.4975", "",
             "Input speed: ", ""])
+
+    def test_an_exact_session(self):
+        session = TerminalSession("--exact")
+        self.answer(session, b"22", b"650", b"4.5")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        self.answer(session, b"-0.5", b"700", b"4")
+        session.wait_for(b"4\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 22", "Input distance: 650", "Input brake: 4.5", "Total_Mui = 0.5625", "",
+            "Input speed: -0.5", "Input distance: 700", "Input brake: 4", "", "Input speed: ", ""])
+
+    def test_an_exact_session_explained(self):
+        session = TerminalSession("--exact", "--explain")
+        session.wait_for(b"Input speed: ")
+        session.type(b"24.9 600.7 4.5\n")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        session.type(b"40.5 700 4\n")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 24.9 600.7 4.5", "Input distance: Input brake: Total_Mui = 0.372375",
+            "  at speed 24.9, distance 600.7, brake 4.5",
+            "  rule 1: min(speed_20 0.3875, distance_700 0.5035) * brake_4 0.75 = 0.290625",
+            "  rule 2: min(speed_28 0.6125, distance_500 0.4965) * brake_5 0.75 = 0.372375",
+            "  total: max(rule 1 0.290625, rule 2 0.372375) = 0.372375", "",
+            "Input speed: 40.5 700 4",
+            "Input distance: Input brake: no result: speed 40.5 is outside 0 to 40", "",
+            "Input speed: ", ""])
+
+    def test_csv_lines_typed_at_a_terminal(self):
+        # Each row is on the screen as soon as its line has been typed.
+        session = TerminalSession("--csv")
+        session.wait_for(b"speed,distance,brake,total_mui,status\r\n")
+        session.type(b"24,600,4\n")
+        session.wait_for(b"24,600,4\r\n24,600,4,0.5,ok\r\n")
+        session.type(b"22 650 4.5\n")
+        session.wait_for(b"22,650,4.5,0.75,ok\r\n")
+        session.type(b"fast,1,1\n")
+        session.wait_for(b"is not a number\r\n")
+        self.assertEqual(session.finish(), 1)
+        self.assertEqual(shown_lines(session.screen), [
+            "speed,distance,brake,total_mui,status", "24,600,4", "24,600,4,0.5,ok",
+            "22 650 4.5", "22,650,4.5,0.75,ok", "fast,1,1", ",,,,rejected",
+            'fuzzy_brake: line 3: speed: "fast" is not a number', ""])
 
     def test_the_table_at_a_terminal(self):
         session = TerminalSession("--table")

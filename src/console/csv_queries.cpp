@@ -1,0 +1,296 @@
+#include "console/csv_queries.hpp"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "console/diagnostic.hpp"
+#include "console/exit_status.hpp"
+#include "console/grid_match.hpp"
+#include "console/input_chunks.hpp"
+#include "console/number_text.hpp"
+#include "console/number_token.hpp"
+#include "console/output_block.hpp"
+#include "console/query_line.hpp"
+#include "console/rejected_value.hpp"
+#include "console/table_start_up.hpp"
+#include "fuzzy/grid.hpp"
+#include "fuzzy/rule_evaluation.hpp"
+#include "fuzzy/variables.hpp"
+
+namespace console {
+namespace {
+
+constexpr std::size_t input_block_size = std::size_t{1} << 16U;
+
+// Three values in full, a degree, the longest status and the separators.
+constexpr std::size_t longest_row =
+    3 * (longest_exact_number_text + 1) + longest_number_text + 1 + 8 + 1;
+
+constexpr std::array<std::string_view, query_field_count> header_fields{"speed", "distance",
+                                                                        "brake"};
+
+// What a run carries from line to line.
+struct CsvRun {
+  const fuzzy::RuleTables *tables; // null: evaluated at the values themselves
+  const ConsoleStreams &streams;
+  OutputBlock &out;
+  QueryLine line{};
+  std::size_t line_number = 1;
+  bool line_answered = false; // a faulty line has had its row already
+  bool any_rejected = false;
+};
+
+struct Answer {
+  std::optional<double> total_mui; // none off the grid or outside a range
+  std::string_view status;
+};
+
+Answer answer(const fuzzy::RuleTables *tables, double speed, double distance,
+              double brake) noexcept {
+  if (tables == nullptr) {
+    if (!fuzzy::within_ranges(speed, distance, brake)) {
+      return {std::nullopt, "outside"};
+    }
+    return {fuzzy::evaluate_rule_base(speed, distance, brake).total_mui, "ok"};
+  }
+  const TruncatedQuery point = truncate_query(speed, distance, brake);
+  // A value with no 32-bit truncation is below 0 here.
+  if (point.speed < 0 || point.speed >= fuzzy::SPEED_STEPS || point.distance < 0 ||
+      point.distance >= fuzzy::DISTANCE_STEPS || point.brake < 0 ||
+      point.brake >= fuzzy::BRAKE_STEPS) {
+    return {std::nullopt, "off_grid"};
+  }
+  return {tables->total_mui[fuzzy::grid_index(point.speed, point.distance, point.brake)], "ok"};
+}
+
+// Keeps a row's room in the block; false when writing out a full block failed.
+bool make_room(CsvRun &run) {
+  return room_left(run.out) >= longest_row || write_block(run.streams, run.out);
+}
+
+bool put_answer(CsvRun &run, const std::array<double, query_field_count> &values) {
+  if (!make_room(run)) {
+    return false;
+  }
+  const Answer found = answer(run.tables, values[0], values[1], values[2]);
+  char *at = run.out.at;
+  for (const double value : values) {
+    at = put_exact_number_text(at, value);
+    *at++ = ',';
+  }
+  if (found.total_mui) {
+    at = put_number_text(at, *found.total_mui);
+  }
+  *at++ = ',';
+  run.out.at = at;
+  put_text(run.out, found.status);
+  put_text(run.out, "\n");
+  return true;
+}
+
+void append_line_number(Diagnostic &message, std::size_t line_number) {
+  std::array<char, 24> digits{};
+  const char *end = std::to_chars(digits.begin(), digits.end(), line_number).ptr;
+  append(message, "line ");
+  append(message, {digits.data(), static_cast<std::size_t>(end - digits.data())});
+  append(message, ": ");
+}
+
+// The message for line `run.line_number`, its number said.
+Diagnostic line_message(const CsvRun &run) {
+  Diagnostic message = start_diagnostic();
+  append_line_number(message, run.line_number);
+  return message;
+}
+
+// The rejected row, then, once every row before it is out, the message: on a
+// terminal that shows both, it stands after its own row.
+bool reject(CsvRun &run, Diagnostic &message) {
+  run.any_rejected = true;
+  if (!make_room(run)) {
+    return false;
+  }
+  put_text(run.out, ",,,,rejected\n");
+  if (!write_block(run.streams, run.out)) {
+    return false;
+  }
+  write_diagnostic(run.streams.err, message);
+  return true;
+}
+
+// A line that cannot be a query whatever follows on it, rejected at once.
+bool reject_fault(CsvRun &run) {
+  Diagnostic message = line_message(run);
+  if (run.line.fault == LineFault::too_many_fields) {
+    append(message, "more than 3 fields; a query is speed, distance, brake");
+  } else {
+    const std::size_t i = run.line.faulty_field;
+    append_rejected_value(message, header_fields[i], field_text(run.line, i), Reading::too_long);
+  }
+  run.line_answered = true;
+  return reject(run, message);
+}
+
+bool is_input_header(const CsvRun &run) noexcept {
+  if (run.line_number != 1 || run.line.field_count != query_field_count) {
+    return false;
+  }
+  for (std::size_t i = 0; i < query_field_count; ++i) {
+    if (field_text(run.line, i) != header_fields[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A whole line without a fault: blank, the header, too few fields, a value
+// that is not a number, or a query.
+bool answer_line(CsvRun &run) {
+  const QueryLine &line = run.line;
+  if (line.field_count == 0 || is_input_header(run)) {
+    return true;
+  }
+  if (line.field_count < query_field_count) {
+    Diagnostic message = line_message(run);
+    append(message, line.field_count == 1 ? "only 1 field" : "only 2 fields");
+    append(message, "; a query is speed, distance, brake");
+    return reject(run, message);
+  }
+  std::array<double, query_field_count> values{};
+  for (std::size_t i = 0; i < query_field_count; ++i) {
+    const ParsedNumber parsed = parse_number(field_text(line, i));
+    if (parsed.reading != Reading::number) {
+      Diagnostic message = line_message(run);
+      append_rejected_value(message, header_fields[i], field_text(line, i), parsed.reading);
+      return reject(run, message);
+    }
+    values[i] = parsed.value;
+  }
+  return put_answer(run, values);
+}
+
+// The line has ended, at a line end or with the input.
+bool finish_line(CsvRun &run) {
+  const bool faulted_now = end_line(run.line);
+  bool written = true;
+  if (faulted_now) {
+    written = reject_fault(run);
+  } else if (!run.line_answered) {
+    written = answer_line(run);
+  }
+  start_line(run.line);
+  run.line_answered = false;
+  ++run.line_number;
+  return written;
+}
+
+// Feeds a chunk of input through the lines; false when the output failed.
+bool take_chunk(CsvRun &run, const char *bytes, std::size_t length) {
+  const char *const end = bytes + length;
+  while (bytes < end) {
+    const auto *line_end =
+        static_cast<const char *>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+    const char *part_end = line_end != nullptr ? line_end : end;
+    if (take_bytes(run.line, {bytes, static_cast<std::size_t>(part_end - bytes)}) &&
+        !reject_fault(run)) {
+      return false;
+    }
+    if (line_end == nullptr) {
+      keep_fields(run.line); // the line goes on in the next chunk
+      return true;
+    }
+    if (!finish_line(run)) {
+      return false;
+    }
+    bytes = line_end + 1;
+  }
+  return true;
+}
+
+// Something of a last line that has no line end.
+bool line_begun(const QueryLine &line) noexcept {
+  return line.field_count > 0 || line.after_comma || line.fault != LineFault::none;
+}
+
+struct CsvBuffers {
+  OutputBlock out;
+  std::unique_ptr<char[]> input;
+};
+
+// Allocated before the tables: where these few bytes are refused, the tables
+// would be too, and the message names what was asked for first.
+std::optional<CsvBuffers> allocate_buffers(const ConsoleStreams &streams) {
+  CsvBuffers buffers{allocate_output_block(),
+                     std::unique_ptr<char[]>(new (std::nothrow) char[input_block_size])};
+  if (!buffers.out.bytes || !buffers.input) {
+    report(streams, "cannot allocate memory for the input and output buffers (128 KiB)");
+    return std::nullopt;
+  }
+  return buffers;
+}
+
+int answer_lines(const fuzzy::RuleTables *tables, CsvBuffers &buffers,
+                 const ConsoleStreams &streams) {
+  OutputBlock &out = buffers.out;
+  write_blocks_whole(streams);
+  CsvRun run{tables, streams, out};
+  start_line(run.line);
+  put_text(out, csv_output_header);
+  for (;;) {
+    // Every row answered so far goes out before a read that may wait.
+    if (!is_empty(out) && !write_block(streams, out)) {
+      return exit_fault;
+    }
+    const Chunk chunk = read_chunk(streams, buffers.input.get(), input_block_size);
+    if (chunk.end == ChunkEnd::failed) {
+      report(streams, "cannot read standard input: ", error_text(chunk.error));
+      return exit_fault;
+    }
+    if (chunk.end == ChunkEnd::ended) {
+      if (line_begun(run.line) && !finish_line(run)) {
+        return exit_fault;
+      }
+      if (!is_empty(out) && !write_block(streams, out)) {
+        return exit_fault;
+      }
+      return run.any_rejected ? exit_fault : exit_all_read;
+    }
+    if (!take_chunk(run, buffers.input.get(), chunk.length)) {
+      return exit_fault;
+    }
+  }
+}
+
+} // namespace
+
+int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams) {
+  std::optional<CsvBuffers> buffers = allocate_buffers(streams);
+  if (!buffers) {
+    return exit_no_memory;
+  }
+  return answer_lines(tables, *buffers, streams);
+}
+
+int run_csv_queries(const ConsoleStreams &streams, bool exact) {
+  std::optional<CsvBuffers> buffers = allocate_buffers(streams);
+  if (!buffers) {
+    return exit_no_memory;
+  }
+  if (exact) {
+    return answer_lines(nullptr, *buffers, streams);
+  }
+  std::optional<fuzzy::RuleTables> tables = build_tables_or_report(streams);
+  if (!tables) {
+    return exit_no_memory;
+  }
+  fuzzy::aggregate_total_mui(*tables);
+  return answer_lines(&*tables, *buffers, streams);
+}
+
+} // namespace console

@@ -1,0 +1,32 @@
+// The line mode for scripts and checkers (--csv): one CSV row for each line of
+// queries read, answered by its grid point's index, or, exactly, by the rules
+// at the values themselves. No prompts.
+#pragma once
+
+#include <string_view>
+
+#include "console/console_streams.hpp"
+#include "fuzzy/rule_tables.hpp"
+
+namespace console {
+
+inline constexpr std::string_view csv_input_header = "speed,distance,brake";
+inline constexpr std::string_view csv_output_header = "speed,distance,brake,total_mui,status\n";
+
+// Reads lines of three values until the input ends and writes the header, then
+// a row for each line that is neither blank nor the input's header:
+//   the values as read, in full, the degree, and "ok";
+//   the values, no degree, and "off_grid" (a value truncates off the grid)
+//   or, exactly, "outside" (a value lies outside its variable's range);
+//   ",,,,rejected" for a line that is not three numbers, which is also named
+//   on `err` with its line number.
+// With `tables`, total_mui must be up to date; without, the rules are
+// evaluated at the values themselves. The rows that have been answered are
+// written before each read of the input, so a pipe that pauses gets them at
+// once. Returns the exit status.
+int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams);
+
+// Builds and aggregates the tables unless `exact`, then answers the lines.
+int run_csv_queries(const ConsoleStreams &streams, bool exact);
+
+} // namespace console

@@ -1,0 +1,30 @@
+#include "console/output_block.hpp"
+
+#include <cstdio>
+#include <new>
+
+namespace console {
+
+OutputBlock allocate_output_block() noexcept {
+  OutputBlock block;
+  block.bytes.reset(new (std::nothrow) char[output_block_size]);
+  block.at = block.bytes.get();
+  return block;
+}
+
+bool write_block(const ConsoleStreams &streams, OutputBlock &block) {
+  const std::string_view held(block.bytes.get(),
+                              static_cast<std::size_t>(block.at - block.bytes.get()));
+  block.at = block.bytes.get();
+  return write_out(streams, held);
+}
+
+void write_blocks_whole(const ConsoleStreams &streams) noexcept {
+  if (streams.out_file != nullptr) {
+    // A fully buffered stream would write the first 4 KiB, then the whole
+    // pages that follow, then keep the rest: three writes a block.
+    std::setvbuf(streams.out_file, nullptr, _IONBF, 0);
+  }
+}
+
+} // namespace console

@@ -1,0 +1,370 @@
+#include "console/csv_queries.hpp"
+
+#include <gtest/gtest.h>
+
+#include "failing_source.hpp"
+#include "full_device.hpp"
+#include "held_output.hpp"
+#include "known_queries.hpp"
+#include "silently_failing.hpp"
+#include "tables_fixture.hpp"
+#include "watching_input.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "console/exit_status.hpp"
+#include "console/query_loop.hpp"
+#include "fuzzy/grid.hpp"
+
+namespace {
+
+const std::string header(console::csv_output_header);
+
+struct Answers {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+std::string file_text(const std::string &name) {
+  std::ifstream file(std::string(FUZZY_BRAKE_CSV_SESSION) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The tables are built and aggregated once; every run reads them.
+class CsvQueriesTest : public test_support::TablesTest {
+protected:
+  static void SetUpTestSuite() {
+    TablesTest::SetUpTestSuite();
+    fuzzy::aggregate_total_mui(*tables);
+  }
+  static Answers run(const std::string &input, bool exact = false) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = console::answer_csv_lines(exact ? nullptr : tables, {in, out, err});
+    return {out.str(), err.str(), status};
+  }
+};
+
+// Every kind of line, with its row and its message; see tests/csv/README.md.
+TEST_F(CsvQueriesTest, AnswersTheSharedSessionByteForByte) {
+  const std::string queries = file_text("queries.csv");
+  ASSERT_FALSE(queries.empty());
+  const Answers grid = run(queries);
+  EXPECT_EQ(grid.out, file_text("answers.csv"));
+  EXPECT_EQ(grid.err, file_text("messages.txt"));
+  EXPECT_EQ(grid.status, console::exit_fault);
+  const Answers exact = run(queries, true);
+  EXPECT_EQ(exact.out, file_text("exact_answers.csv"));
+  EXPECT_EQ(exact.err, file_text("messages.txt"));
+  EXPECT_EQ(exact.status, console::exit_fault);
+}
+
+std::string every_grid_point() {
+  std::string lines;
+  for (int s = 0; s < fuzzy::SPEED_STEPS; ++s) {
+    for (int d = 0; d < fuzzy::DISTANCE_STEPS; ++d) {
+      for (int b = 0; b < fuzzy::BRAKE_STEPS; ++b) {
+        lines += std::to_string(s) + ',' + std::to_string(d) + ',' + std::to_string(b) + '\n';
+      }
+    }
+  }
+  return lines;
+}
+
+std::string streamed(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// Each row is its point's degree, as the result line writes it, whether read
+// by index from the tables or evaluated at the values themselves.
+TEST_F(CsvQueriesTest, AnswersEveryGridPointWithItsDegree) {
+  const std::string input = every_grid_point();
+  for (const bool exact : {false, true}) {
+    const Answers all = run(input, exact);
+    EXPECT_EQ(all.status, console::exit_all_read);
+    std::istringstream rows(all.out);
+    std::string row;
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row + "\n", header);
+    for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
+      ASSERT_TRUE(std::getline(rows, row)) << n;
+      const fuzzy::GridPoint &p = tables->rule1_points[n];
+      ASSERT_EQ(row, streamed(p.speed) + ',' + streamed(p.distance) + ',' + streamed(p.brake) +
+                         ',' + streamed(tables->total_mui[n]) + ",ok")
+          << (exact ? "exact " : "") << n;
+    }
+    EXPECT_FALSE(std::getline(rows, row));
+  }
+}
+
+// A line of the three values, each written so that it reads back as itself.
+std::string streamed_exactly(const std::array<double, 3> &v) {
+  std::array<char, 128> line{};
+  const int length =
+      std::snprintf(line.data(), line.size(), "%.17g,%.17g,%.17g\n", v[0], v[1], v[2]);
+  return {line.data(), static_cast<std::size_t>(length)};
+}
+
+// What the session prints after "Total_Mui = " for the same three values, or,
+// where it prints no result, no degree and off_grid.
+std::string session_answer(fuzzy::RuleTables &tables, double s, double d, double b) {
+  std::ostringstream out;
+  console::answer_query(tables, s, d, b, out);
+  const std::string line = out.str();
+  if (line.empty()) {
+    return ",off_grid";
+  }
+  return line.substr(std::string("Total_Mui = ").size(), line.size() - 13) + ",ok";
+}
+
+std::string csv_answer(const std::string &row) {
+  std::size_t at = 0;
+  for (int comma = 0; comma < 3; ++comma) {
+    at = row.find(',', at) + 1;
+  }
+  return row.substr(at);
+}
+
+// Off the grid and between its points, truncated toward zero as the session
+// truncates: the known queries, then values drawn around every edge.
+TEST_F(CsvQueriesTest, GivesWhatTheSessionPrintsForTheSameValues) {
+  std::vector<std::array<double, 3>> values;
+  for (const test_support::KnownQuery &q : test_support::known_queries()) {
+    std::istringstream typed(q.typed);
+    std::array<double, 3> v{};
+    typed >> v[0] >> v[1] >> v[2];
+    values.push_back(v);
+  }
+  std::mt19937_64 random(21);
+  std::uniform_real_distribution<double> speed(-1.5, 41.5);
+  std::uniform_real_distribution<double> distance(-1.5, 1001.5);
+  std::uniform_real_distribution<double> brake(-1.5, 11.5);
+  for (int i = 0; i < 150; ++i) {
+    values.push_back({speed(random), distance(random), brake(random)});
+  }
+  std::string input;
+  for (const std::array<double, 3> &v : values) {
+    input += streamed_exactly(v);
+  }
+  const Answers answered = run(input);
+  std::istringstream rows(answered.out);
+  std::string row;
+  std::getline(rows, row);
+  for (const std::array<double, 3> &v : values) {
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(csv_answer(row), session_answer(*tables, v[0], v[1], v[2])) << row;
+  }
+}
+
+TEST_F(CsvQueriesTest, WritesTheHeaderEvenForEmptyInput) {
+  for (const char *input : {"", "\n\n", " \t\r\n", "speed,distance,brake\r\n"}) {
+    const Answers nothing = run(input);
+    EXPECT_EQ(nothing.out, header) << input;
+    EXPECT_EQ(nothing.err, "");
+    EXPECT_EQ(nothing.status, console::exit_all_read);
+  }
+}
+
+TEST_F(CsvQueriesTest, AnswersALastLineWithoutALineEnd) {
+  EXPECT_EQ(run("24,600,4\n26.7 520 5").out, header + "24,600,4,0.5,ok\n26.7,520,5,0.75,ok\n");
+  EXPECT_EQ(run("24,600,4\n26,520,").out, header + "24,600,4,0.5,ok\n,,,,rejected\n");
+  EXPECT_EQ(run("24,600,4\n26,520,").err, "fuzzy_brake: line 2: brake: \"\" is not a number\n");
+}
+
+// Values as read, in full: each reads back as the same double.
+TEST_F(CsvQueriesTest, WritesTheValuesAsRead) {
+  EXPECT_EQ(run("24.000,6e2,+4\n0.1 700.25 4.125\n-0 1e-400 -0.0\n"
+                "24.123456789012345 600.00000000001 4\n")
+                .out,
+            header + "24,600,4,0.5,ok\n0.1,700.25,4.125,0,ok\n-0,0,-0,0,ok\n"
+                     "24.123456789012344,600.00000000001,4,0.5,ok\n");
+}
+
+// A header is the first line only, and only the exact names; anything else
+// on line 1 is a query like any other.
+TEST_F(CsvQueriesTest, SkipsOnlyAHeaderOnTheFirstLine) {
+  EXPECT_EQ(run("speed distance brake\n24,600,4\n").out, header + "24,600,4,0.5,ok\n");
+  EXPECT_EQ(run(" speed , distance , brake \n").out, header);
+  const Answers not_header = run("Speed,Distance,Brake\n24,600,4\n");
+  EXPECT_EQ(not_header.out, header + ",,,,rejected\n24,600,4,0.5,ok\n");
+  EXPECT_EQ(not_header.err, "fuzzy_brake: line 1: speed: \"Speed\" is not a number\n");
+  const Answers second = run("\nspeed,distance,brake\n");
+  EXPECT_EQ(second.err, "fuzzy_brake: line 2: speed: \"speed\" is not a number\n");
+  const Answers partial = run("speed,distance\n");
+  EXPECT_EQ(partial.err, "fuzzy_brake: line 1: only 2 fields; a query is speed, distance, brake\n");
+}
+
+// On a terminal that shows both, each message stands right after its own row.
+TEST_F(CsvQueriesTest, NamesEachRejectedLineAfterItsRow) {
+  std::istringstream in("24,600,4\nabc,1,2\n26,520,5\n1\n20,700,4\n");
+  std::ostringstream both;
+  EXPECT_EQ(console::answer_csv_lines(tables, {in, both, both}), console::exit_fault);
+  EXPECT_EQ(both.str(), header +
+                            "24,600,4,0.5,ok\n,,,,rejected\n"
+                            "fuzzy_brake: line 2: speed: \"abc\" is not a number\n"
+                            "26,520,5,0.75,ok\n,,,,rejected\n"
+                            "fuzzy_brake: line 4: only 1 field; a query is speed, distance, brake\n"
+                            "20,700,4,1,ok\n");
+}
+
+using test_support::WatchingInput;
+
+// Each row is on the screen before the next byte of input is asked for, as a
+// pipe that pauses or a terminal needs.
+TEST_F(CsvQueriesTest, WritesEachRowBeforeReadingOn) {
+  test_support::HeldOutput screen;
+  WatchingInput input("24,600,4\n26,520,5\r\n\n41,1,1\n", screen);
+  std::istream in(&input);
+  std::ostream out(&screen);
+  std::ostringstream err;
+  EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err}), console::exit_all_read);
+  const std::string first = header + "24,600,4,0.5,ok\n";
+  const std::string second = first + "26,520,5,0.75,ok\n";
+  ASSERT_EQ(input.shown_at_read.size(), input.text.size() + 1);
+  EXPECT_EQ(input.shown_at_read[0], header);
+  EXPECT_EQ(input.shown_at_read[9], first);   // the read after the first line end
+  EXPECT_EQ(input.shown_at_read[19], second); // after the CR LF
+  EXPECT_EQ(input.shown_at_read.back(), second + "41,1,1,,off_grid\n");
+}
+
+// A line that can be no query is rejected the moment that is known, before
+// the rest of it has arrived, and what follows on it is passed over.
+TEST_F(CsvQueriesTest, RejectsALineOfTooManyFieldsOrAnOverlongValueAtOnce) {
+  for (const std::string &start : {std::string("1,2,3,4"), "1 " + std::string(1025, '7')}) {
+    test_support::HeldOutput screen;
+    WatchingInput input(start + std::string(3000, ',') + "\n20,700,4\n", screen);
+    std::istream in(&input);
+    std::ostream out(&screen);
+    std::ostringstream err;
+    EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err}), console::exit_fault);
+    EXPECT_EQ(input.shown_at_read[start.size() + 1], header + ",,,,rejected\n") << start;
+    EXPECT_EQ(screen.shown, header + ",,,,rejected\n20,700,4,1,ok\n");
+  }
+}
+
+using test_support::FullDevice;
+
+// Wherever the output runs out, the run stops, says so once and fails.
+TEST_F(CsvQueriesTest, AFailedWriteIsReportedWhereverItHappens) {
+  const std::string input = "24,600,4\nabc,1,1\n41 700 4\n";
+  for (const bool exact : {false, true}) {
+    const Answers whole = run(input, exact);
+    for (std::size_t room = 0; room < whole.out.size(); ++room) {
+      std::istringstream in(input);
+      FullDevice device(room);
+      std::ostream out(&device);
+      std::ostringstream err;
+      EXPECT_EQ(console::answer_csv_lines(exact ? nullptr : tables, {in, out, err}),
+                console::exit_fault)
+          << room;
+      EXPECT_EQ(device.written, whole.out.substr(0, room));
+      const std::string message =
+          "fuzzy_brake: cannot write standard output: No space left on device\n";
+      EXPECT_TRUE(err.str().ends_with(message)) << room << err.str();
+      EXPECT_EQ(err.str().find(message), err.str().size() - message.size()) << room;
+    }
+  }
+}
+
+TEST_F(CsvQueriesTest, AWriteErrorWithoutErrnoIsNotGivenAStaleReason) {
+  const std::string input = "24,600,4\n41 700 4\n";
+  const std::size_t whole = run(input).out.size();
+  for (std::size_t room = 0; room < whole; ++room) {
+    test_support::SilentlyFailing device(room);
+    std::istringstream in(input);
+    std::ostream out(&device);
+    std::ostringstream err;
+    errno = ENOTTY;
+    EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err}), console::exit_fault);
+    EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n") << room;
+  }
+}
+
+struct ReadErrorCase {
+  const char *input; // what is read before the error
+  int error;
+  const char *rows;
+  const char *err;
+};
+
+std::ostream &operator<<(std::ostream &out, const ReadErrorCase &c) {
+  return out << test_support::printable(c.input) << "_errno_" << c.error;
+}
+
+class CsvReadErrorTest : public CsvQueriesTest,
+                         public testing::WithParamInterface<ReadErrorCase> {};
+
+// A failed read is never taken for the end of the input: the lines read whole
+// are answered, a line cut off by the failure is not.
+TEST_P(CsvReadErrorTest, IsReportedAfterTheRowsOfEveryWholeLine) {
+  const ReadErrorCase &c = GetParam();
+  test_support::FailingSource source{c.input, c.error};
+  std::FILE *file = test_support::open_failing_source(source);
+  ASSERT_NE(file, nullptr);
+  test_support::CFileBuffer buffer(file);
+  std::istream in(&buffer);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err, file}), console::exit_fault);
+  EXPECT_EQ(out.str(), header + c.rows);
+  EXPECT_EQ(err.str(), c.err);
+  std::fclose(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CsvReadErrorTest,
+    testing::Values(ReadErrorCase{"", EBADF, "",
+                                  "fuzzy_brake: cannot read standard input: Bad file descriptor\n"},
+                    ReadErrorCase{"24,600,4\n", EIO, "24,600,4,0.5,ok\n",
+                                  "fuzzy_brake: cannot read standard input: Input/output error\n"},
+                    ReadErrorCase{"24,600,4\n26,520", EISDIR, "24,600,4,0.5,ok\n",
+                                  "fuzzy_brake: cannot read standard input: Is a directory\n"},
+                    // Set no errno of its own, the failure still has a reason.
+                    ReadErrorCase{
+                        "24,600,4", 0, "",
+                        "fuzzy_brake: cannot read standard input: Input/output error\n"}));
+
+TEST_F(CsvQueriesTest, AnInputStreamWithoutABufferIsAFailure) {
+  std::istream in(nullptr);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err}), console::exit_fault);
+  EXPECT_EQ(out.str(), header);
+  EXPECT_EQ(err.str(), "fuzzy_brake: cannot read standard input: Bad file descriptor\n");
+}
+
+TEST_F(CsvQueriesTest, AnInMemoryStreamThatFailsCountsAsAnIOError) {
+  std::istringstream in("24,600,4\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err}), console::exit_fault);
+  EXPECT_EQ(err.str(), "fuzzy_brake: cannot write standard output: Input/output error\n");
+}
+
+// Rows far beyond one block of output: none lost at a block's end.
+TEST_F(CsvQueriesTest, AnswersMoreLinesThanABlockHolds) {
+  std::string input;
+  std::string expected = header;
+  for (int i = 0; i < 20000; ++i) {
+    input += i % 2 == 0 ? "24,600,4\n" : "26.7 520 5\r\n";
+    expected += i % 2 == 0 ? "24,600,4,0.5,ok\n" : "26.7,520,5,0.75,ok\n";
+  }
+  EXPECT_EQ(run(input).out, expected);
+}
+
+} // namespace
