@@ -64,11 +64,9 @@ void answer(const fuzzy::RuleTables &tables, std::string_view line, Output &out)
   if (s >= 0 && s <= 40 && d >= 0 && d <= 1000 && b >= 0 && b <= 10) {
     const double total = tables.total_mui[fuzzy::grid_index(s, d, b)];
     put = std::to_chars(put, limit, total, std::chars_format::general, 6).ptr;
-    std::memcpy(put, ",ok\n", 4);
-    put += 4;
+    put += std::string_view(",ok\n").copy(put, 4);
   } else {
-    std::memcpy(put, ",off_grid\n", 10);
-    put += 10;
+    put += std::string_view(",off_grid\n").copy(put, 10);
   }
   out.used = static_cast<std::size_t>(put - out.bytes.data());
 }

@@ -106,7 +106,7 @@ ProcessorTime processor_time() {
   for (double &t : ticks) {
     stat >> t;
   }
-  const double per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
+  const auto per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
   const double idle = ticks[3] + ticks[4];
   double all = 0;
   for (const double t : ticks) {
@@ -145,6 +145,69 @@ std::string processor_name() {
   return "unknown processor";
 }
 
+struct Verdict {
+  bool all_met = true;  // every goal
+  bool all_done = true; // no pass faster than its baseline allows
+};
+
+using Counters = std::map<std::string, std::map<std::string, double>>;
+
+void print_ratios(const Counters &counters_of, bool brief, Verdict &verdict) {
+  std::printf("%-46s %8s %6s %6s\n", "ratio", "measured", "goal", "least");
+  for (const Figure &f : figures) {
+    const std::string name = bench::run_name(f.benchmark, f.iterations);
+    if (!counters_of.contains(name)) {
+      continue; // filtered out of this run
+    }
+    const auto &counters = counters_of.at(name);
+    const double ratio = counters.at("ratio");
+    const bool met = f.goal == 0 || ratio <= f.goal;
+    const bool done = ratio >= f.least;
+    verdict.all_met = verdict.all_met && met;
+    verdict.all_done = verdict.all_done && done;
+    // Three decimals, so that a ratio just over its goal never reads as on it.
+    std::printf("%-46s %8.3f ", f.what, ratio);
+    if (f.goal == 0) { // for reading the others by
+      std::printf("%6s", "-");
+    } else {
+      std::printf("%6.2f", f.goal);
+    }
+    std::printf(" %6.2f%s%s", f.least, met || brief ? "" : "  MISSED",
+                done ? "" : "  TOO FAST: optimised away?");
+    if (counters.contains("huge_pages_MiB")) {
+      std::printf("  (tables in huge pages: %.0f MiB)", counters.at("huge_pages_MiB"));
+    }
+    std::printf("\n");
+  }
+}
+
+void print_peaks(const Counters &counters_of, bool brief, Verdict &verdict) {
+  for (const Peak &p : peaks) {
+    const std::string name = bench::run_name(p.benchmark, p.iterations);
+    if (!counters_of.contains(name) || !counters_of.at(name).contains(p.counter)) {
+      continue;
+    }
+    const double mib = counters_of.at(name).at(p.counter);
+    const bool within = mib <= p.limit;
+    verdict.all_met = verdict.all_met && within;
+    std::printf("%-46s %6.1f MiB, at most %.0f MiB%s\n", (std::string("peak: ") + p.what).c_str(),
+                mib, p.limit, within || brief ? "" : "  MISSED");
+  }
+}
+
+// Memory traffic and frequency are shared with whatever else runs: under load
+// the ratios change, even their direction (a read-ahead that loses on a quiet
+// machine can win on a busy one), so a loaded run decides nothing.
+void print_load(double load_before, double other_processors) {
+  const bool loaded = load_before > 1.0 || other_processors > 0.5;
+  std::printf("Other work during the run: %.2f processors busy on average; load average %.2f "
+              "before it.\n%s",
+              other_processors, load_before,
+              loaded ? "UNDER LOAD: these figures are not for deciding anything; measure again "
+                       "on a quiet machine.\n"
+                     : "The machine was quiet.\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -163,11 +226,8 @@ int main(int argc, char **argv) {
   // The processors' busy time that was not this run's own: other work.
   const double others_busy =
       processor_time().busy - machine_before.busy - (own_processor_seconds() - own_before);
-  const double other_cores = seconds > 0 ? std::max(others_busy, 0.0) / seconds : 0;
 
   const bool brief = bench::brief_run();
-  bool all_met = true;
-  bool all_done = true;
   std::printf("\n%s, %ld cores online%s\n", processor_name().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
               brief ? " (brief run: goals not checked)" : "");
   // Debian builds Google Benchmark without NDEBUG, and the library says so at
@@ -176,55 +236,12 @@ int main(int argc, char **argv) {
               "about Debian's build of Google Benchmark itself, not this code; every figure\n"
               "below is a ratio of two timings taken in turn in this run.\n",
               FUZZY_BRAKE_BUILD_TYPE);
-  // Memory traffic and frequency are shared with whatever else runs: under
-  // load the ratios change, even their direction (a read-ahead that loses on
-  // a quiet machine can win on a busy one), so a loaded run decides nothing.
-  const bool loaded = load_before > 1.0 || other_cores > 0.5;
-  std::printf("Other work during the run: %.2f processors busy on average; load average %.2f "
-              "before it.\n%s",
-              other_cores, load_before,
-              loaded ? "UNDER LOAD: these figures are not for deciding anything; measure again "
-                       "on a quiet machine.\n"
-                     : "The machine was quiet.\n");
-  std::printf("%-46s %8s %6s %6s\n", "ratio", "measured", "goal", "least");
-  for (const Figure &f : figures) {
-    const std::string name = bench::run_name(f.benchmark, f.iterations);
-    if (!reporter.counters.contains(name)) {
-      continue; // filtered out of this run
-    }
-    const auto &counters = reporter.counters.at(name);
-    const double ratio = counters.at("ratio");
-    const bool met = f.goal == 0 || ratio <= f.goal;
-    const bool done = ratio >= f.least;
-    all_met = all_met && met;
-    all_done = all_done && done;
-    // Three decimals, so that a ratio just over its goal never reads as on it.
-    std::printf("%-46s %8.3f ", f.what, ratio);
-    if (f.goal == 0) { // for reading the others by
-      std::printf("%6s", "-");
-    } else {
-      std::printf("%6.2f", f.goal);
-    }
-    std::printf(" %6.2f%s%s", f.least, met || brief ? "" : "  MISSED",
-                done ? "" : "  TOO FAST: optimised away?");
-    if (counters.contains("huge_pages_MiB")) {
-      std::printf("  (tables in huge pages: %.0f MiB)", counters.at("huge_pages_MiB"));
-    }
-    std::printf("\n");
-  }
-  for (const Peak &p : peaks) {
-    const std::string name = bench::run_name(p.benchmark, p.iterations);
-    if (!reporter.counters.contains(name) || !reporter.counters.at(name).contains(p.counter)) {
-      continue;
-    }
-    const double mib = reporter.counters.at(name).at(p.counter);
-    const bool within = mib <= p.limit;
-    all_met = all_met && within;
-    std::printf("%-46s %6.1f MiB, at most %.0f MiB%s\n", (std::string("peak: ") + p.what).c_str(),
-                mib, p.limit, within || brief ? "" : "  MISSED");
-  }
+  print_load(load_before, seconds > 0 ? std::max(others_busy, 0.0) / seconds : 0);
+  Verdict verdict;
+  print_ratios(reporter.counters, brief, verdict);
+  print_peaks(reporter.counters, brief, verdict);
   // Exit status: 1 when a pass was too fast to be honest, or, in a full run, a
   // goal was missed; a shared machine cannot promise timings, so a brief run
   // fails only on the first.
-  return all_done && (brief || all_met) ? 0 : 1;
+  return verdict.all_done && (brief || verdict.all_met) ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // libFuzzer target: arbitrary bytes as the query loop's input. An independent
 // model of the session says exactly what the loop must write and return. An
-// input that starts with "--explain" and a line end runs an explained session
-// on the rest, and the model explains each answer its own way.
+// input that starts with "--exact" and a line end runs an exact session, which
+// evaluates the rules at the values themselves; one that then (or at once)
+// has "--explain" and a line end runs an explained session on the rest, and
+// the model explains each answer its own way.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -18,6 +21,7 @@
 #include "console/query_loop.hpp"
 #include "fuzzy/fuzzy_operators.hpp"
 #include "fuzzy/fuzzy_sets.hpp"
+#include "session_model.hpp"
 
 namespace {
 
@@ -39,7 +43,13 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+constexpr std::string_view exact_mode = "--exact\n";
 constexpr std::string_view explain_mode = "--explain\n";
+
+struct Mode {
+  bool exact = false;
+  bool explained = false;
+};
 
 // The grid coordinate a typed value stands for, or -1 when it is off the grid.
 int grid_coordinate(double value, int last) {
@@ -50,34 +60,54 @@ int grid_coordinate(double value, int last) {
   return truncated >= 0 && truncated <= last ? static_cast<int>(truncated) : -1;
 }
 
-// One rule at one grid point, straight from the sets, without the tables, and
-// as --explain shows it.
-double rule_at(int rule, int s, int d, int b, std::ostringstream *shown) {
-  const double speed = rule == 1 ? fuzzy::speed_20(s) : fuzzy::speed_28(s);
-  const double distance = rule == 1 ? fuzzy::distance_700(d) : fuzzy::distance_500(d);
-  const double brake = rule == 1 ? fuzzy::brake_4(b) : fuzzy::brake_5(b);
-  const double output = (distance >= speed ? speed : distance) * brake;
-  if (shown != nullptr) {
-    *shown << "  rule " << rule << ": min(speed_" << (rule == 1 ? 20 : 28) << ' ' << speed
-           << ", distance_" << (rule == 1 ? 700 : 500) << ' ' << distance << ") * brake_"
-           << (rule == 1 ? 4 : 5) << ' ' << brake << " = " << output << '\n';
-  }
-  return output;
-}
-
-std::string answer_lines(int s, int d, int b, bool explained) {
+// The result, and when explained, where it was evaluated, both rules and the
+// maximum; `at` names the point or the values.
+std::string answer_lines(const std::string &at, double s, double d, double b, bool explained) {
   std::ostringstream explanation;
   std::ostringstream *shown = explained ? &explanation : nullptr;
-  explanation << "  at the grid point speed " << s << ", distance " << d << ", brake " << b << '\n';
-  const double rule1 = rule_at(1, s, d, b, shown);
-  const double rule2 = rule_at(2, s, d, b, shown);
+  explanation << at;
+  const double rule1 = model::rule_at(1, s, d, b, shown);
+  const double rule2 = model::rule_at(2, s, d, b, shown);
   const double degree = rule2 < rule1 ? rule1 : rule2;
   if (!(degree >= 0 && degree <= 1)) {
     std::abort();
   }
+  explanation << "  total: max(rule 1 " << rule1 << ", rule 2 " << rule2 << ") = " << degree
+              << '\n';
   std::ostringstream line;
   line << "Total_Mui = " << degree << '\n';
   return line.str() + (explained ? explanation.str() : "");
+}
+
+std::string grid_answer(int s, int d, int b, bool explained) {
+  std::ostringstream at;
+  at << "  at the grid point speed " << s << ", distance " << d << ", brake " << b << '\n';
+  return answer_lines(at.str(), s, d, b, explained);
+}
+
+// Each variable's range, ends included, as an exact session checks it.
+constexpr std::array<double, 3> highest = {40, 1000, 10};
+
+bool in_range(double value, double top) { return value >= 0 && value <= top; }
+
+std::string exact_answer(const std::array<double, 3> &v, bool explained) {
+  const std::string at = "  at speed " + model::shortest_text(v[0]) + ", distance " +
+                         model::shortest_text(v[1]) + ", brake " + model::shortest_text(v[2]) +
+                         "\n";
+  return answer_lines(at, v[0], v[1], v[2], explained);
+}
+
+// What an explained exact session says of values not all within their ranges.
+std::string outside_line(const std::array<double, 3> &values) {
+  constexpr std::array<std::string_view, 3> axis = {"speed", "distance", "brake"};
+  constexpr std::array<std::string_view, 3> top = {"40", "1000", "10"};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!in_range(values[i], highest[i])) {
+      return "no result: " + std::string(axis[i]) + ' ' + model::shortest_text(values[i]) +
+             " is outside 0 to " + std::string(top[i]) + '\n';
+    }
+  }
+  std::abort(); // every value within its range, yet no result
 }
 
 // What --explain says of a query whose values do not all lie on the grid.
@@ -130,41 +160,12 @@ void skip_line(Cursor &cursor) {
   cursor.at = line_end == std::string_view::npos ? cursor.input.size() : line_end + 1;
 }
 
-// The message for a rejected token, quoted and escaped here without the
-// program's own quoting.
-std::string rejection(std::string_view name, std::string_view token, console::Reading reading) {
-  constexpr std::size_t stored = 1025; // the reader keeps one byte past the longest number
-  constexpr std::size_t shown = 40;
-  const std::string_view kept = token.substr(0, stored);
-  std::string line = "fuzzy_brake: ";
-  line.append(name).append(": \"");
-  for (const char c : kept.substr(0, shown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f) {
-      std::array<char, 5> hex{};
-      std::snprintf(hex.data(), hex.size(), "\\x%02x", byte);
-      line += hex.data();
-    } else {
-      line += (c == '"' || c == '\\') ? std::string{'\\', c} : std::string{c};
-    }
-  }
-  line += kept.size() > shown ? "\"..." : "\"";
-  if (token.size() > stored - 1) {
-    line += " is too long to be a number\n";
-  } else if (reading == console::Reading::out_of_range) {
-    line += " is out of range for a double\n";
-  } else {
-    line += " is not a number\n";
-  }
-  return line;
-}
-
 constexpr std::array<std::string_view, 3> names = {"speed", "distance", "brake"};
 
 enum class CycleEnd { answered, rejected, input_ended };
 
 // One cycle: its prompts, and its result when all three values read.
-CycleEnd model_cycle(Cursor &cursor, Expected &expected, bool explained) {
+CycleEnd model_cycle(Cursor &cursor, Expected &expected, Mode mode) {
   std::array<double, 3> values{};
   for (std::size_t field = 0; field < values.size(); ++field) {
     expected.out += prompts[field];
@@ -179,7 +180,8 @@ CycleEnd model_cycle(Cursor &cursor, Expected &expected, bool explained) {
     }
     const console::ParsedNumber parsed = console::parse_number(*token);
     if (parsed.reading != console::Reading::number) {
-      expected.err += rejection(names[field], *token, parsed.reading);
+      expected.err +=
+          "fuzzy_brake: " + model::rejected_value(names[field], *token, parsed.reading) + "\n";
       skip_line(cursor);
       expected.out += '\n';
       return CycleEnd::rejected;
@@ -187,24 +189,34 @@ CycleEnd model_cycle(Cursor &cursor, Expected &expected, bool explained) {
     values[field] = parsed.value;
   }
   expected.complete_queries += 1;
+  if (mode.exact) {
+    if (in_range(values[0], highest[0]) && in_range(values[1], highest[1]) &&
+        in_range(values[2], highest[2])) {
+      expected.out += exact_answer(values, mode.explained);
+    } else if (mode.explained) {
+      expected.out += outside_line(values);
+    }
+    expected.out += '\n';
+    return CycleEnd::answered;
+  }
   const int s = grid_coordinate(values[0], 40);
   const int d = grid_coordinate(values[1], 1000);
   const int b = grid_coordinate(values[2], 10);
   if (s >= 0 && d >= 0 && b >= 0) {
-    expected.out += answer_lines(s, d, b, explained);
-  } else if (explained) {
+    expected.out += grid_answer(s, d, b, mode.explained);
+  } else if (mode.explained) {
     expected.out += off_grid_line(values);
   }
   expected.out += '\n';
   return CycleEnd::answered;
 }
 
-Expected model_session(std::string_view input, bool explained) {
+Expected model_session(std::string_view input, Mode mode) {
   Expected expected;
   Cursor cursor{input};
   bool rejected_any = false;
   for (;;) {
-    switch (model_cycle(cursor, expected, explained)) {
+    switch (model_cycle(cursor, expected, mode)) {
     case CycleEnd::answered:
       break;
     case CycleEnd::rejected:
@@ -222,11 +234,16 @@ Expected model_session(std::string_view input, bool explained) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
   std::string_view input(reinterpret_cast<const char *>(data), size);
-  const bool explained = input.starts_with(explain_mode);
-  if (explained) {
+  Mode mode;
+  mode.exact = input.starts_with(exact_mode);
+  if (mode.exact) {
+    input.remove_prefix(exact_mode.size());
+  }
+  mode.explained = input.starts_with(explain_mode);
+  if (mode.explained) {
     input.remove_prefix(explain_mode.size());
   }
-  const Expected expected = model_session(input, explained);
+  const Expected expected = model_session(input, mode);
   if (expected.complete_queries > max_queries_per_input) {
     return -1; // keep such inputs out of the corpus
   }
@@ -234,8 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::istringstream in{std::string(input)};
   std::ostringstream out;
   std::ostringstream err;
-  const int status = console::run_queries(
-      tables, {in, out, err}, explained ? console::Detail::explained : console::Detail::degree);
+  const console::Detail detail =
+      mode.explained ? console::Detail::explained : console::Detail::degree;
+  const int status = mode.exact ? console::run_exact_queries({in, out, err}, detail)
+                                : console::run_queries(tables, {in, out, err}, detail);
 
   if (out.str() != expected.out || err.str() != expected.err || status != expected.status) {
     std::abort();

@@ -1,5 +1,6 @@
 #include "console/command_line.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace console {
@@ -34,13 +35,12 @@ constexpr std::array<Option, 6> options{{
 
 // False when `argument` is no option of the program.
 bool note_option(std::string_view argument, OptionsSeen &seen) noexcept {
-  for (const Option &option : options) {
-    if (argument == option.name) {
-      seen.*option.seen = true;
-      return true;
-    }
+  const auto *const option = std::ranges::find(options, argument, &Option::name);
+  if (option == options.end()) {
+    return false;
   }
-  return false;
+  seen.*option->seen = true;
+  return true;
 }
 
 struct Conflict {

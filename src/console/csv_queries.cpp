@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 
 #include "console/diagnostic.hpp"
@@ -220,14 +218,13 @@ bool line_begun(const QueryLine &line) noexcept {
 
 struct CsvBuffers {
   OutputBlock out;
-  std::unique_ptr<char[]> input;
+  Bytes input;
 };
 
 // Allocated before the tables: where these few bytes are refused, the tables
 // would be too, and the message names what was asked for first.
 std::optional<CsvBuffers> allocate_buffers(const ConsoleStreams &streams) {
-  CsvBuffers buffers{allocate_output_block(),
-                     std::unique_ptr<char[]>(new (std::nothrow) char[input_block_size])};
+  CsvBuffers buffers{allocate_output_block(), allocate_bytes(input_block_size)};
   if (!buffers.out.bytes || !buffers.input) {
     report(streams, "cannot allocate memory for the input and output buffers (128 KiB)");
     return std::nullopt;

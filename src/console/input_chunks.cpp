@@ -6,7 +6,10 @@
 #include <istream>
 #include <streambuf>
 
-#if !defined(_WIN32) && __has_include(<unistd.h>)
+#if defined(_WIN32)
+#include <io.h>
+#define FUZZY_BRAKE_READS_DESCRIPTORS 1
+#elif __has_include(<unistd.h>)
 #include <unistd.h>
 #define FUZZY_BRAKE_READS_DESCRIPTORS 1
 #else
@@ -19,11 +22,25 @@ namespace {
 using traits = std::char_traits<char>;
 
 #if FUZZY_BRAKE_READS_DESCRIPTORS
-// One read(2): it returns what a pipe or a terminal holds now rather than
-// wait to fill `room`, as fread would.
+#if defined(_WIN32)
+// In text mode, as the C stream reads a console or a pipe: CR LF comes as LF,
+// and Ctrl-Z ends the input.
+long long read_once(int descriptor, char *into, std::size_t room) noexcept {
+  return _read(descriptor, into, static_cast<unsigned>(std::min<std::size_t>(room, 1U << 30U)));
+}
+int descriptor_of(std::FILE *file) noexcept { return _fileno(file); }
+#else
+long long read_once(int descriptor, char *into, std::size_t room) noexcept {
+  return ::read(descriptor, into, room);
+}
+int descriptor_of(std::FILE *file) noexcept { return fileno(file); }
+#endif
+
+// One read: it returns what a pipe or a terminal holds now rather than wait
+// to fill `room`, as fread would.
 Chunk read_descriptor(int descriptor, char *into, std::size_t room) noexcept {
   for (;;) {
-    const ssize_t got = ::read(descriptor, into, room);
+    const long long got = read_once(descriptor, into, room);
     if (got > 0) {
       return {ChunkEnd::bytes, static_cast<std::size_t>(got), 0};
     }
@@ -73,7 +90,7 @@ Chunk read_stream_buffer(const ConsoleStreams &streams, char *into, std::size_t 
 Chunk read_chunk(const ConsoleStreams &streams, char *into, std::size_t room) {
 #if FUZZY_BRAKE_READS_DESCRIPTORS
   if (streams.in_file == stdin) {
-    return read_descriptor(fileno(stdin), into, room);
+    return read_descriptor(descriptor_of(stdin), into, room);
   }
 #endif
   return read_stream_buffer(streams, into, room);

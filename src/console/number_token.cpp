@@ -112,6 +112,10 @@ ParsedNumber parse_number(std::string_view token) noexcept {
   // Reads exactly the token's bytes, correctly rounded.
   double value = 0.0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (end != number.data() + number.size()) {
+    return {Reading::not_a_number, 0.0};
+  }
+  // A decimal number, every byte of it: only its size may be out of range.
   if (error == std::errc::result_out_of_range) {
     // Too large for a double is refused; too small rounds to zero.
     if (at_least_one(number)) {
@@ -119,7 +123,7 @@ ParsedNumber parse_number(std::string_view token) noexcept {
     }
     return {Reading::number, number[0] == '-' ? -0.0 : 0.0};
   }
-  if (error != std::errc{} || end != number.data() + number.size()) {
+  if (error != std::errc{}) {
     return {Reading::not_a_number, 0.0};
   }
   return {Reading::number, value};

@@ -1,13 +1,19 @@
 #include "console/output_block.hpp"
 
 #include <cstdio>
-#include <new>
+#include <cstdlib>
 
 namespace console {
 
+void FreeBytes::operator()(char *bytes) const noexcept { std::free(bytes); }
+
+Bytes allocate_bytes(std::size_t size) noexcept {
+  return Bytes(static_cast<char *>(std::malloc(size)));
+}
+
 OutputBlock allocate_output_block() noexcept {
   OutputBlock block;
-  block.bytes.reset(new (std::nothrow) char[output_block_size]);
+  block.bytes = allocate_bytes(output_block_size);
   block.at = block.bytes.get();
   return block;
 }

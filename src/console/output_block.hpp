@@ -13,13 +13,24 @@ namespace console {
 
 inline constexpr std::size_t output_block_size = std::size_t{1} << 16U;
 
-struct OutputBlock {
-  std::unique_ptr<char[]> bytes; // null when the memory was refused
-  char *at = nullptr;            // where the next row goes
+struct FreeBytes {
+  void operator()(char *bytes) const noexcept;
 };
 
-// An empty block of output_block_size bytes; no bytes when the memory is
-// refused, which nothing throws for.
+// Bytes from malloc, which answers a refusal with null. operator new, even
+// its nothrow form, throws inside, and near a tight memory limit the C++
+// runtime finds no room for the exception and aborts.
+using Bytes = std::unique_ptr<char[], FreeBytes>;
+
+// `size` uninitialised bytes, or none when the memory is refused.
+Bytes allocate_bytes(std::size_t size) noexcept;
+
+struct OutputBlock {
+  Bytes bytes;        // null when the memory was refused
+  char *at = nullptr; // where the next row goes
+};
+
+// An empty block of output_block_size bytes; no bytes when the memory is refused.
 OutputBlock allocate_output_block() noexcept;
 
 inline std::size_t room_left(const OutputBlock &block) noexcept {

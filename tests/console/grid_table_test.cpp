@@ -140,6 +140,9 @@ using test_support::FullDevice;
 
 // Wherever the output runs out, in the header, at a block's end or in the
 // last row, the table stops, says so once and fails.
+// The longest row: six numbers of up to 13 characters, each with its separator.
+constexpr std::size_t longest_row = std::size_t{6} * 14;
+
 // The header and the rows go out in whole blocks, each one write that fills
 // the block as far as a row fits, the last one excepted.
 TEST_F(GridTableTest, WritesWholeBlocks) {
@@ -150,7 +153,7 @@ TEST_F(GridTableTest, WritesWholeBlocks) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
     EXPECT_LE(writes[i].size(), console::output_block_size) << i;
     if (i + 1 < writes.size()) {
-      EXPECT_GE(writes[i].size(), console::output_block_size - 6 * 14) << i;
+      EXPECT_GE(writes[i].size(), console::output_block_size - longest_row) << i;
     }
     EXPECT_TRUE(writes[i].ends_with("\n")) << i;
     joined += writes[i];

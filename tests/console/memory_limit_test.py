@@ -1,5 +1,5 @@
-"""The built binary under every address-space limit at which it can start at all: each run
-either says it cannot allocate the rule tables and exits 2, or works; it never aborts."""
+"""The built binary under every address-space limit at which it can start at all, in every mode:
+each run either says what memory it could not allocate and exits 2, or works; it never aborts."""
 
 import os
 import resource
@@ -14,10 +14,16 @@ DEADLINE = time.monotonic() + float(os.environ.get("FUZZY_BRAKE_SCRIPT_SECONDS",
 KIB = 1024
 STEP = 16 * KIB  # the sweep's step, finer than any window in which a start-up allocation fails
 
-NO_MEMORY = b"fuzzy_brake: cannot allocate memory for the rule tables (about 54 MB)\n"
+NO_MEMORY = (b"fuzzy_brake: cannot allocate memory for the rule tables (about 54 MB)\n",
+             b"fuzzy_brake: cannot allocate memory for the output buffer (64 KiB)\n",
+             b"fuzzy_brake: cannot allocate memory for the input and output buffers (128 KiB)\n")
 SESSION = (b"Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
            b"Input speed: \n")
+CSV = b"speed,distance,brake,total_mui,status\n24,600,4,0.5,ok\n"
 TABLE_LINES = 451452
+# What each mode writes for the one query when it works.
+MODES = {(): SESSION, ("--exact",): SESSION, ("--csv",): CSV, ("--csv", "--exact"): CSV,
+         ("--table",): None}
 
 
 def run(limit: int, *args: str):
@@ -63,28 +69,40 @@ class MemoryLimits(unittest.TestCase):
 
     def check(self, limit: int, *args: str):
         out, err, status = outcome = run(limit, *args)
-        self.assertFalse(loader_failed(outcome), f"the loader failed at {limit // KIB} KiB")
+        where = f"{' '.join(args) or 'a session'} at {limit // KIB} KiB"
+        self.assertFalse(loader_failed(outcome), f"the loader failed: {where}")
         if status == 2:
-            self.assertEqual((out, err), (b"", NO_MEMORY), f"at {limit // KIB} KiB")
-        elif args:
-            self.assertEqual((status, err), (0, b""), f"at {limit // KIB} KiB")
-            self.assertEqual(out.count(b"\n"), TABLE_LINES, f"at {limit // KIB} KiB")
+            self.assertEqual(out, b"", where)
+            self.assertIn(err, NO_MEMORY, where)
+        elif MODES[args] is None:
+            self.assertEqual((status, err), (0, b""), where)
+            self.assertEqual(out.count(b"\n"), TABLE_LINES, where)
         else:
-            self.assertEqual((out, err, status), (SESSION, b"", 0), f"at {limit // KIB} KiB")
+            self.assertEqual((out, err, status), (MODES[args], b"", 0), where)
+        return status
 
     def test_right_above_where_the_loader_succeeds(self):
         # Little is left there for the C++ runtime's own start-up, or for an exception.
         for limit in range(self.starts, self.starts + 2048 * KIB, STEP):
-            self.check(limit)
+            for args in MODES:
+                self.check(limit, *args)
 
     def test_all_the_way_up_to_where_the_tables_fit(self):
         for limit in range(self.starts, self.works + 4096 * KIB, 1024 * KIB):
-            self.check(limit)
+            for args in MODES:
+                self.check(limit, *args)
 
     def test_around_where_the_tables_fit(self):
         for limit in range(self.works - 1024 * KIB, self.works + 1024 * KIB, STEP):
-            self.check(limit)
-            self.check(limit, "--table")
+            for args in (), ("--table",), ("--csv",):
+                self.check(limit, *args)
+
+    def test_the_exact_modes_need_no_tables(self):
+        # Far below what the tables need, both work.
+        limit = self.starts + 4096 * KIB
+        self.assertLess(limit, self.works - 40 * 1024 * KIB)
+        for args in ("--exact",), ("--csv", "--exact"):
+            self.assertEqual(self.check(limit, *args), 0, args)
 
 
 if __name__ == "__main__":

@@ -52,23 +52,29 @@ TEST_P(ParseNumberTest, AcceptsOnlyWholeDecimalNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, ParseNumberTest,
-    testing::Values(number("24", 24), number("+24", 24), number("-0.5", -0.5), number("24.9", 24.9),
-                    number("600.", 600), number(".5", 0.5), number("1e3", 1000),
-                    number("1E3", 1000), number("1e+3", 1000), number("25e-1", 2.5),
-                    number("-.5e1", -5), number("007", 7), number("1e-400", 0),
-                    number("4e-320", 4e-320), number("1e308", 1e308), number("1e10", 1e10),
-                    refused("abc", Reading::not_a_number), refused("24abc", Reading::not_a_number),
-                    refused("1,5", Reading::not_a_number), refused("nan", Reading::not_a_number),
-                    refused("inf", Reading::not_a_number), refused("-inf", Reading::not_a_number),
-                    refused("infinity", Reading::not_a_number),
-                    refused("0x10", Reading::not_a_number), refused("1e400", Reading::out_of_range),
-                    refused("-1e309", Reading::out_of_range), refused("", Reading::not_a_number),
-                    refused("+", Reading::not_a_number), refused("-", Reading::not_a_number),
-                    refused(".", Reading::not_a_number), refused("e5", Reading::not_a_number),
-                    refused("1e", Reading::not_a_number), refused("1e+", Reading::not_a_number),
-                    refused("1.2.3", Reading::not_a_number), refused("+-1", Reading::not_a_number),
-                    refused("--1", Reading::not_a_number), refused("1e5.5", Reading::not_a_number),
-                    refused("24\x01", Reading::not_a_number)));
+    testing::Values(
+        number("24", 24), number("+24", 24), number("-0.5", -0.5), number("24.9", 24.9),
+        number("600.", 600), number(".5", 0.5), number("1e3", 1000), number("1E3", 1000),
+        number("1e+3", 1000), number("25e-1", 2.5), number("-.5e1", -5), number("007", 7),
+        number("1e-400", 0), number("4e-320", 4e-320), number("1e308", 1e308), number("1e10", 1e10),
+        refused("abc", Reading::not_a_number), refused("24abc", Reading::not_a_number),
+        refused("1,5", Reading::not_a_number), refused("nan", Reading::not_a_number),
+        refused("inf", Reading::not_a_number), refused("-inf", Reading::not_a_number),
+        refused("infinity", Reading::not_a_number), refused("0x10", Reading::not_a_number),
+        refused("1e400", Reading::out_of_range), refused("-1e309", Reading::out_of_range),
+        refused("", Reading::not_a_number), refused("+", Reading::not_a_number),
+        refused("-", Reading::not_a_number), refused(".", Reading::not_a_number),
+        refused("e5", Reading::not_a_number), refused("1e", Reading::not_a_number),
+        refused("1e+", Reading::not_a_number), refused("1.2.3", Reading::not_a_number),
+        refused("+-1", Reading::not_a_number), refused("--1", Reading::not_a_number),
+        refused("1e5.5", Reading::not_a_number), refused("24\x01", Reading::not_a_number),
+        // Too large for a double as far as it goes, but no number as a whole.
+        refused("1e99999x", Reading::not_a_number),
+        refused("1e400-9-9-9-9-9-9-9-9-9-9-9-9-9-9-9-9-9-9-9", Reading::not_a_number),
+        refused("-1e99999e", Reading::not_a_number), refused("1e-99999.5", Reading::not_a_number),
+        refused("+.", Reading::not_a_number), refused("-+1", Reading::not_a_number),
+        refused("+nan", Reading::not_a_number), refused("-infinity", Reading::not_a_number),
+        refused(".e5", Reading::not_a_number), refused("1_000", Reading::not_a_number)));
 
 TEST(ParseNumber, ReadsTheSameDoubleAsFormattedExtraction) {
   for (const char *token : {"0.1", "24.9", "600.7", "699.99999999999999", "2.5e-3",

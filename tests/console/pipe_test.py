@@ -953,6 +953,30 @@ class EndlessInput(unittest.TestCase):
         self.assertEqual(out, b"Input speed: \n" + answered(b"0.5") + CLOSING)
 
 
+def shard(tests: unittest.TestSuite, number: int, count: int) -> unittest.TestSuite:
+    """The test classes whose place, in name order, is `number` modulo `count`: so that CTest
+    can run the script as several entries at once, each within its own time limit, as an
+    emulator needs, and no class is ever left out."""
+    classes = sorted({type(test).__name__ for test in iterate(tests)})
+    chosen = {name for place, name in enumerate(classes) if place % count == number}
+    return unittest.TestSuite(test for test in iterate(tests) if type(test).__name__ in chosen)
+
+
+def iterate(tests):
+    for test in tests:
+        if isinstance(test, unittest.TestSuite):
+            yield from iterate(test)
+        else:
+            yield test
+
+
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
+    # --shard K/N: only the K-th of N shares of the test classes.
+    if len(sys.argv) > 1 and sys.argv[1].startswith("--shard="):
+        number, count = (int(part) for part in sys.argv.pop(1)[len("--shard="):].split("/"))
+        suite = shard(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]),
+                      number, count)
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
     unittest.main(verbosity=2)

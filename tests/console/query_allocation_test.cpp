@@ -1,10 +1,13 @@
-// A query cycle must not touch the heap: count every allocation the process makes.
+// A query cycle, and a line of --csv, must not touch the heap: count every
+// allocation the process makes.
+#include "console/csv_queries.hpp"
 #include "console/query_loop.hpp"
 
 #include <gtest/gtest.h>
 
 #include "null_stream.hpp"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -34,6 +37,35 @@ TEST(QueryCycle, AllocatesNothing) {
   for (const char *query : {"24 600 4\n", "abc 600 4\n"}) {
     const long one = allocations_for(tables, query, 1);
     EXPECT_EQ(allocations_for(tables, query, 1000), one) << query;
+  }
+}
+
+// Heap allocations made while --csv answers `count` copies of `line`.
+long csv_allocations_for(const fuzzy::RuleTables *tables, const std::string &line, int count) {
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    input += line;
+  }
+  std::istringstream in(input);
+  std::ostream &discard = test_support::null_stream();
+  const long before = allocations.load();
+  console::answer_csv_lines(tables, {in, discard, discard});
+  return allocations.load() - before;
+}
+
+TEST(CsvLine, AllocatesNothing) {
+  fuzzy::RuleTables tables = fuzzy::build_rule_tables().value();
+  fuzzy::aggregate_total_mui(tables);
+  // An answer, a value off the grid, a rejected value, too many fields and an
+  // overlong value, each through the tables and exactly.
+  for (const std::string &line :
+       {std::string("24.5,600,4\n"), std::string("41 700 4\r\n"), std::string("abc,1,1\n"),
+        std::string("1,2,3,4,5\n"), std::string(2000, '9') + "\n"}) {
+    for (const fuzzy::RuleTables *used :
+         std::array<const fuzzy::RuleTables *, 2>{&tables, nullptr}) {
+      const long one = csv_allocations_for(used, line, 1);
+      EXPECT_EQ(csv_allocations_for(used, line, 1000), one) << line.substr(0, 20);
+    }
   }
 }
 
