@@ -33,21 +33,28 @@ struct Query {
 constexpr std::array<Query, 4> batch_queries{
     {{24, 600, 4}, {26, 520, 5}, {41, 700, 4}, {20, 699, 3}}};
 
-// A file holding `count` queries, as a script would pipe them in.
-std::string write_batch_file(int count) {
-  std::array<char, 32> name{"/tmp/fuzzy_brake_batchXXXXXX"};
-  const int fd = mkstemp(name.data());
+// A new file of the benchmark's own in /tmp, open for writing; `name` gets its path.
+std::FILE *new_input_file(std::string &name) {
+  std::array<char, 32> path{"/tmp/fuzzy_brake_benchXXXXXX"};
+  const int fd = mkstemp(path.data());
   if (fd < 0) {
     std::perror("mkstemp");
     std::exit(1);
   }
-  std::FILE *file = fdopen(fd, "w");
+  name = path.data();
+  return fdopen(fd, "w");
+}
+
+// A file holding `count` queries, as a script would pipe them in.
+std::string write_batch_file(int count) {
+  std::string name;
+  std::FILE *file = new_input_file(name);
   for (int i = 0; i < count; ++i) {
     const Query &q = batch_queries[static_cast<std::size_t>(i) % batch_queries.size()];
     std::fprintf(file, "%g %g %g\n", q.speed, q.distance, q.brake);
   }
   std::fclose(file);
-  return name.data();
+  return name;
 }
 
 void answer_batch_in_process(fuzzy::RuleTables &tables) {
@@ -89,13 +96,8 @@ void table_against_start_up(benchmark::State &state) {
 // A million lines of queries as a script writes them: grid points, values
 // between them with up to three decimals, and some off the grid.
 std::string write_csv_file(int count) {
-  std::array<char, 32> name{"/tmp/fuzzy_brake_csvXXXXXX"};
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    std::perror("mkstemp");
-    std::exit(1);
-  }
-  std::FILE *file = fdopen(fd, "w");
+  std::string name;
+  std::FILE *file = new_input_file(name);
   std::mt19937 random(21);
   std::uniform_int_distribution<int> speed(-500, 41500);
   std::uniform_int_distribution<int> distance(-5000, 1005000);
@@ -110,7 +112,7 @@ std::string write_csv_file(int count) {
     }
   }
   std::fclose(file);
-  return name.data();
+  return name;
 }
 
 void million_csv_lines_against_a_plain_program(benchmark::State &state) {

@@ -197,15 +197,18 @@ void print_peaks(const Counters &counters_of, bool brief, Verdict &verdict) {
 
 // Memory traffic and frequency are shared with whatever else runs: under load
 // the ratios change, even their direction (a read-ahead that loses on a quiet
-// machine can win on a busy one), so a loaded run decides nothing.
+// machine can win on a busy one), so a loaded run decides nothing. What other
+// work took of the processors during the run is the sign (another guest's
+// steal included); the load average before it only rises with it, and lags a
+// minute behind a job that has just ended.
 void print_load(double load_before, double other_processors) {
-  const bool loaded = load_before > 1.0 || other_processors > 0.5;
-  std::printf("Other work during the run: %.2f processors busy on average; load average %.2f "
-              "before it.\n%s",
+  std::printf("Other work during the run: %.2f processors busy on average (load average %.2f "
+              "before it).\n%s",
               other_processors, load_before,
-              loaded ? "UNDER LOAD: these figures are not for deciding anything; measure again "
-                       "on a quiet machine.\n"
-                     : "The machine was quiet.\n");
+              other_processors > 0.5
+                  ? "UNDER LOAD: these figures are not for deciding anything; measure again on "
+                    "a quiet machine.\n"
+                  : "The machine was quiet.\n");
 }
 
 } // namespace

@@ -35,7 +35,8 @@ constexpr std::array<Option, 6> options{{
 
 // False when `argument` is no option of the program.
 bool note_option(std::string_view argument, OptionsSeen &seen) noexcept {
-  const auto *const option = std::ranges::find(options, argument, &Option::name);
+  const auto *const option = std::find_if(options.begin(), options.end(),
+                                          [&](const Option &o) { return o.name == argument; });
   if (option == options.end()) {
     return false;
   }

@@ -909,7 +909,8 @@ class TableWrites(unittest.TestCase):
                                   stdout=null, stderr=subprocess.PIPE, timeout=time_left(),
                                   check=False, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
             with open(log, encoding="ascii") as writes:
-                calls = [line for line in writes if line.startswith("write(")]
+                # The sanitizers' runtime writes to descriptors of its own.
+                calls = [line for line in writes if line.startswith("write(1,")]
         self.assertEqual((done.stderr, done.returncode), (b"", 0))
         sizes = []
         for call in calls:

@@ -18,17 +18,23 @@ namespace {
 
 std::atomic<long> allocations{0};
 
-// Heap allocations made while the loop answers `cycles` copies of `query`.
-long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cycles) {
+// Heap allocations made while `run` answers `count` copies of `line`.
+template <typename Run> long allocations_for(const std::string &line, int count, Run run) {
   std::string input;
-  for (int i = 0; i < cycles; ++i) {
-    input += query;
+  for (int i = 0; i < count; ++i) {
+    input += line;
   }
   std::istringstream in(input);
   std::ostream &discard = test_support::null_stream();
   const long before = allocations.load();
-  console::run_queries(tables, {in, discard, discard});
+  run(console::ConsoleStreams{in, discard, discard});
   return allocations.load() - before;
+}
+
+long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cycles) {
+  return allocations_for(query, cycles, [&](const console::ConsoleStreams &streams) {
+    console::run_queries(tables, streams);
+  });
 }
 
 TEST(QueryCycle, AllocatesNothing) {
@@ -40,17 +46,10 @@ TEST(QueryCycle, AllocatesNothing) {
   }
 }
 
-// Heap allocations made while --csv answers `count` copies of `line`.
 long csv_allocations_for(const fuzzy::RuleTables *tables, const std::string &line, int count) {
-  std::string input;
-  for (int i = 0; i < count; ++i) {
-    input += line;
-  }
-  std::istringstream in(input);
-  std::ostream &discard = test_support::null_stream();
-  const long before = allocations.load();
-  console::answer_csv_lines(tables, {in, discard, discard});
-  return allocations.load() - before;
+  return allocations_for(line, count, [&](const console::ConsoleStreams &streams) {
+    console::answer_csv_lines(tables, streams);
+  });
 }
 
 TEST(CsvLine, AllocatesNothing) {
