@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <type_traits>
 
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
@@ -38,7 +40,7 @@ struct CsvRun {
   const fuzzy::RuleTables *tables; // null: evaluated at the values themselves
   const ConsoleStreams &streams;
   OutputBlock &out;
-  QueryLine line{};
+  QueryLine &line;
   std::size_t line_number = 1;
   bool line_answered = false; // a faulty line has had its row already
   bool any_rejected = false;
@@ -219,14 +221,18 @@ bool line_begun(const QueryLine &line) noexcept {
 struct CsvBuffers {
   OutputBlock out;
   Bytes input;
+  // The line being read, some 3 KB: on the heap with the rest, so that --csv
+  // needs no more stack than a session does.
+  Bytes line;
 };
 
 // Allocated before the tables: where these few bytes are refused, the tables
 // would be too, and the message names what was asked for first.
 std::optional<CsvBuffers> allocate_buffers(const ConsoleStreams &streams) {
-  CsvBuffers buffers{allocate_output_block(), allocate_bytes(input_block_size)};
-  if (!buffers.out.bytes || !buffers.input) {
-    report(streams, "cannot allocate memory for the input and output buffers (128 KiB)");
+  CsvBuffers buffers{allocate_output_block(), allocate_bytes(input_block_size),
+                     allocate_bytes(sizeof(QueryLine))};
+  if (!buffers.out.bytes || !buffers.input || !buffers.line) {
+    report(streams, "cannot allocate memory for the input and output buffers (about 131 KiB)");
     return std::nullopt;
   }
   return buffers;
@@ -236,7 +242,10 @@ int answer_lines(const fuzzy::RuleTables *tables, CsvBuffers &buffers,
                  const ConsoleStreams &streams) {
   OutputBlock &out = buffers.out;
   write_blocks_whole(streams);
-  CsvRun run{tables, streams, out};
+  // malloc's memory is aligned for any type; the line is trivial, so this
+  // begins its lifetime and start_line sets what it needs.
+  static_assert(std::is_trivially_destructible_v<QueryLine>);
+  CsvRun run{tables, streams, out, *new (buffers.line.get()) QueryLine};
   start_line(run.line);
   put_text(out, csv_output_header);
   for (;;) {

@@ -1,6 +1,10 @@
 """The built binary under every stack limit from what the loader itself needs upward, in every
 mode: each run does exactly what it does without a limit. A stack too small for the program's
-own frames would end it by SIGSEGV with nothing said."""
+own frames would end it by SIGSEGV with nothing said.
+
+The least limit is found with --version, the program's shortest path. Every other mode may
+need a few hundred bytes more, which fit in the page the kernel hands out at that limit, or
+not, as the size of the environment falls: so the sweep starts one page above it."""
 
 import ctypes
 import os
@@ -46,8 +50,13 @@ def run(limit, args, stdin: bytes, randomized: bool = False):
         if limit is not None:
             resource.setrlimit(resource.RLIMIT_STACK, (limit, limit))
 
-    done = subprocess.run([BINARY, *args], input=stdin, capture_output=True, timeout=left,
-                          check=False, preexec_fn=set_up)
+    try:
+        done = subprocess.run([BINARY, *args], input=stdin, capture_output=True, timeout=left,
+                              check=False, preexec_fn=set_up)
+    except OSError as refused:
+        # The kernel keeps the arguments and the environment within a quarter of the stack
+        # limit, and refuses to start the program otherwise (E2BIG).
+        return None, str(refused).encode(), None
     return done.stdout, done.stderr, done.returncode
 
 
@@ -55,8 +64,8 @@ class StackLimits(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.unlimited = {mode: run(None, *MODES[mode]) for mode in MODES}
-        # The least stack with which the program prints its version: what the loader and the
-        # C++ runtime's start-up need before the program's own code runs.
+        # The least stack with which the program prints its version: what the kernel, the
+        # loader and the C++ runtime's start-up need before the program's own code runs.
         cls.starts = next(limit for limit in range(STEP, 1024 * KIB, STEP)
                           if run(limit, *MODES["--version"]) == cls.unlimited["--version"])
         print(f"the program starts with a stack of {cls.starts // KIB} KiB")
@@ -69,8 +78,8 @@ class StackLimits(unittest.TestCase):
             self.assertEqual(self.unlimited[mode][1:], (b"", 0), mode)
 
     def test_every_mode_from_what_the_loader_needs_upward(self):
-        limits = [*range(self.starts, self.starts + FINE, STEP),
-                  *range(self.starts + FINE, COARSE, 8 * STEP)]
+        lowest = self.starts + STEP
+        limits = [*range(lowest, lowest + FINE, STEP), *range(lowest + FINE, COARSE, 8 * STEP)]
         for limit in limits:
             for mode, (args, stdin) in MODES.items():
                 outcome = run(limit, args, stdin)
