@@ -283,14 +283,18 @@ class ReadErrors(unittest.TestCase):
 
     @unittest.skipIf(ON_WINDOWS, "a pseudo-terminal is no Windows console")
     def test_a_terminal_that_hung_up_in_the_middle_of_a_query(self):
-        # The program waits in its read when the terminal goes: the read fails, and so does
-        # the line end that closes the cycle.
+        # The program waits in its read when the terminal goes: the read fails, and so, as a
+        # rule, does the line end that closes the cycle. The kernel marks the other side
+        # closed, which fails the read, a moment before it hangs the terminal up, which fails
+        # writes: a line end written in that moment still goes through (once in some 60
+        # runs here), and then only the read is reported.
         with HungUpTerminal(b"Input distance: ", b"24\n") as terminal:
             wait_until_reading(terminal.proc.pid)
             terminal.hang_up()
             err, status = terminal.finish()
-        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Input/output error\n"
-                              b"fuzzy_brake: cannot read standard input: Input/output error\n")
+        read_failed = b"fuzzy_brake: cannot read standard input: Input/output error\n"
+        self.assertIn(err, (b"fuzzy_brake: cannot write standard output: Input/output error\n" +
+                            read_failed, read_failed))
         self.assertEqual(status, 1)
 
     @unittest.skipIf(ON_WINDOWS, "a pseudo-terminal is no Windows console")
