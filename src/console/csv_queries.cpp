@@ -60,10 +60,7 @@ Answer answer(const fuzzy::RuleTables *tables, double speed, double distance,
     return {fuzzy::evaluate_rule_base(speed, distance, brake).total_mui, "ok"};
   }
   const TruncatedQuery point = truncate_query(speed, distance, brake);
-  // A value with no 32-bit truncation is below 0 here.
-  if (point.speed < 0 || point.speed >= fuzzy::SPEED_STEPS || point.distance < 0 ||
-      point.distance >= fuzzy::DISTANCE_STEPS || point.brake < 0 ||
-      point.brake >= fuzzy::BRAKE_STEPS) {
+  if (!is_grid_point(point)) {
     return {std::nullopt, "off_grid"};
   }
   return {tables->total_mui[fuzzy::grid_index(point.speed, point.distance, point.brake)], "ok"};

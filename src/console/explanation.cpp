@@ -15,15 +15,9 @@
 namespace console {
 namespace {
 
-// The last grid coordinate of each variable, in the order of fuzzy::variables.
-constexpr std::array<int, 3> last_coordinate{fuzzy::SPEED_STEPS - 1, fuzzy::DISTANCE_STEPS - 1,
-                                             fuzzy::BRAKE_STEPS - 1};
-
-// A value with no 32-bit truncation truncates to out_of_range_int, below 0.
-bool on_grid(double value, int last) noexcept {
-  const std::int32_t coordinate = truncate_to_int(value);
-  return coordinate >= 0 && coordinate <= last;
-}
+// The number of grid points along each variable, in the order of fuzzy::variables.
+constexpr std::array<int, 3> axis_steps{fuzzy::SPEED_STEPS, fuzzy::DISTANCE_STEPS,
+                                        fuzzy::BRAKE_STEPS};
 
 // A typed value in full: the shortest text that reads back as it.
 struct Exactly {
@@ -73,7 +67,7 @@ void write_exact_explanation(std::ostream &out, double speed, double distance, d
 void write_off_grid(std::ostream &out, double speed, double distance, double brake) {
   const std::array<double, 3> values{speed, distance, brake};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (on_grid(values[i], last_coordinate[i])) {
+    if (is_grid_coordinate(truncate_to_int(values[i]), axis_steps[i])) {
       continue;
     }
     out << "no grid point: " << fuzzy::variables[i].name << ' ';
@@ -82,7 +76,7 @@ void write_off_grid(std::ostream &out, double speed, double distance, double bra
     } else {
       out << values[i];
     }
-    out << " is outside 0 to " << last_coordinate[i] << std::endl;
+    out << " is outside 0 to " << axis_steps[i] - 1 << std::endl;
     return;
   }
 }

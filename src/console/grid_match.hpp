@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "fuzzy/grid.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace console {
@@ -33,6 +34,19 @@ struct TruncatedQuery {
 
 constexpr TruncatedQuery truncate_query(double speed, double distance, double brake) noexcept {
   return {truncate_to_int(speed), truncate_to_int(distance), truncate_to_int(brake)};
+}
+
+// True when a truncated value is a coordinate of an axis of `steps` points
+// from 0; out_of_range_int is none.
+constexpr bool is_grid_coordinate(std::int32_t coordinate, int steps) noexcept {
+  return coordinate >= 0 && coordinate < steps;
+}
+
+// True when the truncated query names a point of the grid.
+constexpr bool is_grid_point(const TruncatedQuery &query) noexcept {
+  return is_grid_coordinate(query.speed, fuzzy::SPEED_STEPS) &&
+         is_grid_coordinate(query.distance, fuzzy::DISTANCE_STEPS) &&
+         is_grid_coordinate(query.brake, fuzzy::BRAKE_STEPS);
 }
 
 // True when the point's coordinates truncate to the query's integers; speed is

@@ -3,6 +3,9 @@
 // for (a session, --csv or --table).
 #include "console/program.hpp"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "console/command_line.hpp"
 #include "console/csv_queries.hpp"
 #include "console/diagnostic.hpp"
@@ -26,27 +29,18 @@ namespace {
 #define FUZZY_BRAKE_MANUAL "man fuzzy_brake"
 #endif
 
-// `what` is the reason, `quoted` an argument to show after it, if any.
-int refuse(const ConsoleStreams &streams, std::string_view what, std::string_view quoted = {}) {
+// `parts` make up the reason, an argument shown in it included.
+int refuse(const ConsoleStreams &streams, std::initializer_list<std::string_view> parts) {
   // Both lines in one write, so that they stay together on a shared stderr.
   Diagnostic line = start_diagnostic();
-  append(line, what);
-  append(line, quoted);
+  for (const std::string_view part : parts) {
+    append(line, part);
+  }
   append(line, "\n");
   append(line, diagnostic_prefix);
   append(line, "Try 'fuzzy_brake --help' for more information.");
   write_diagnostic(streams.err, line);
   return exit_usage;
-}
-
-int refuse_conflict(const ConsoleStreams &streams, const CommandLine &command_line) {
-  Diagnostic line = start_diagnostic();
-  append(line, command_line.conflict_first);
-  append(line, " and ");
-  append(line, command_line.conflict_second);
-  append(line, " cannot be used together");
-  return refuse(streams, {line.chars.data() + diagnostic_prefix.size(),
-                          line.length - diagnostic_prefix.size()});
 }
 
 int print(const ConsoleStreams &streams, std::string_view text) {
@@ -106,10 +100,11 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
   case Request::version:
     return print(streams, "fuzzy_brake " FUZZY_BRAKE_VERSION "\n");
   case Request::unexpected_argument:
-    return refuse(streams, "unexpected argument ",
-                  quoted_text(quote_token(command_line.refused_argument, '\'')));
+    return refuse(streams, {"unexpected argument ",
+                            quoted_text(quote_token(command_line.refused_argument, '\''))});
   case Request::conflicting_options:
-    return refuse_conflict(streams, command_line);
+    return refuse(streams, {command_line.conflict_first, " and ", command_line.conflict_second,
+                            " cannot be used together"});
   case Request::table:
     return run_grid_table(streams);
   case Request::csv:

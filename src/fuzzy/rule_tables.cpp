@@ -2,6 +2,7 @@
 
 #include "fuzzy/fuzzy_operators.hpp"
 #include "fuzzy/prefetch.hpp"
+#include "fuzzy/rule_evaluation.hpp"
 
 namespace fuzzy {
 namespace {
@@ -21,14 +22,17 @@ void fill_coordinates(GridPoint *points) noexcept {
 
 // The rule is a template argument so that its sets' feet, peaks and slopes are
 // constants in the loop rather than loads and a branch on the slope's form.
+// Each point is evaluated as --exact evaluates any values, so the two agree
+// to the bit by construction.
 template <const Rule &rule> void fill_rule(GridPoint *points) noexcept {
   for (std::size_t n = 0; n < GRID_POINTS; ++n) {
     prefetch_ahead(points, n, GRID_POINTS);
     GridPoint &p = points[n];
-    p.mui_speed = membership(rule.speed_set, p.speed);
-    p.mui_distance = membership(rule.distance_set, p.distance);
-    p.mui_brake = membership(rule.brake_set, p.brake);
-    p.mui_rule = fire_rule(p.mui_speed, p.mui_distance, p.mui_brake);
+    const RuleDegrees degrees = evaluate_rule(rule, p.speed, p.distance, p.brake);
+    p.mui_speed = degrees.mui_speed;
+    p.mui_distance = degrees.mui_distance;
+    p.mui_brake = degrees.mui_brake;
+    p.mui_rule = degrees.mui_rule;
   }
 }
 
