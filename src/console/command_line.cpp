@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "fuzzy/crisp_level.hpp"
+
 namespace console {
 namespace {
 
@@ -15,9 +17,45 @@ struct OptionsSeen {
   bool exact = false;
   bool csv = false;
   bool table = false;
+  bool crisp = false;
+  fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid;
+  std::string_view crisp_argument; // the first --crisp as given
+  std::string_view other_method;   // a later --crisp that names another method
+  std::string_view unknown_method; // the first method that is none of crisp_methods
+  bool any_unknown_method = false;
   std::string_view stray; // the first argument that is no option of the program
   bool any_stray = false;
 };
+
+constexpr std::string_view crisp_option = "--crisp";
+
+// --crisp alone is the centroid; --crisp=METHOD names one.
+void note_crisp(std::string_view argument, OptionsSeen &seen) noexcept {
+  const bool named = argument.size() > crisp_option.size();
+  const std::string_view name = named ? argument.substr(crisp_option.size() + 1) : "centroid";
+  const auto *const known =
+      std::find_if(fuzzy::crisp_methods.begin(), fuzzy::crisp_methods.end(),
+                   [&](const fuzzy::CrispMethodName &m) { return m.name == name; });
+  if (known == fuzzy::crisp_methods.end()) {
+    if (!seen.any_unknown_method) {
+      seen.unknown_method = name;
+      seen.any_unknown_method = true;
+    }
+    return;
+  }
+  if (!seen.crisp) {
+    seen.crisp = true;
+    seen.method = known->method;
+    seen.crisp_argument = argument;
+  } else if (known->method != seen.method && seen.other_method.empty()) {
+    seen.other_method = argument;
+  }
+}
+
+bool is_crisp_option(std::string_view argument) noexcept {
+  return argument == crisp_option ||
+         (argument.starts_with(crisp_option) && argument[crisp_option.size()] == '=');
+}
 
 struct Option {
   std::string_view name;
@@ -35,6 +73,10 @@ constexpr std::array<Option, 6> options{{
 
 // False when `argument` is no option of the program.
 bool note_option(std::string_view argument, OptionsSeen &seen) noexcept {
+  if (is_crisp_option(argument)) {
+    note_crisp(argument, seen);
+    return true;
+  }
   const auto *const option = std::find_if(options.begin(), options.end(),
                                           [&](const Option &o) { return o.name == argument; });
   if (option == options.end()) {
@@ -51,7 +93,8 @@ struct Conflict {
   std::string_view second_name;
 };
 
-// Checked in this order; the first that applies is the one named.
+// Checked in this order; the first that applies is the one named. --crisp
+// evaluates at the values already, so --exact beside it changes nothing.
 constexpr std::array<Conflict, 4> conflicts{{
     {&OptionsSeen::explain, &OptionsSeen::table, "--explain", "--table"},
     {&OptionsSeen::exact, &OptionsSeen::table, "--exact", "--table"},
@@ -69,7 +112,18 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
   if (seen.any_stray) {
     return {.request = Request::unexpected_argument, .refused_argument = seen.stray};
   }
+  if (seen.any_unknown_method) {
+    return {.request = Request::unknown_method, .refused_argument = seen.unknown_method};
+  }
+  if (!seen.other_method.empty()) {
+    return {.request = Request::conflicting_options,
+            .conflict_first = seen.crisp_argument,
+            .conflict_second = seen.other_method};
+  }
   for (const Conflict &conflict : conflicts) {
+    if (conflict.first == &OptionsSeen::exact && seen.crisp) {
+      continue;
+    }
     if (seen.*conflict.first && seen.*conflict.second) {
       return {.request = Request::conflicting_options,
               .conflict_first = conflict.first_name,
@@ -77,11 +131,13 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
     }
   }
   if (seen.table) {
-    return {Request::table};
+    return {.request = Request::table, .crisp = seen.crisp, .method = seen.method};
   }
   return {.request = seen.csv ? Request::csv : Request::session,
           .explained = seen.explain,
-          .exact = seen.exact};
+          .exact = seen.exact,
+          .crisp = seen.crisp,
+          .method = seen.method};
 }
 
 } // namespace

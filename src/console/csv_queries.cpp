@@ -19,6 +19,7 @@
 #include "console/query_line.hpp"
 #include "console/rejected_value.hpp"
 #include "console/table_start_up.hpp"
+#include "fuzzy/crisp_level.hpp"
 #include "fuzzy/grid.hpp"
 #include "fuzzy/rule_evaluation.hpp"
 #include "fuzzy/variables.hpp"
@@ -35,9 +36,19 @@ constexpr std::size_t longest_row =
 constexpr std::array<std::string_view, query_field_count> header_fields{"speed", "distance",
                                                                         "brake"};
 
+// How a run answers each line.
+struct CsvAnswering {
+  const fuzzy::RuleTables *tables; // null: evaluated at the values themselves
+  bool crisp;                      // the crisp brake level at speed and distance
+  fuzzy::CrispMethod method;
+};
+
+constexpr std::size_t crisp_field_count = 2;
+
 // What a run carries from line to line.
 struct CsvRun {
-  const fuzzy::RuleTables *tables; // null: evaluated at the values themselves
+  CsvAnswering answering;
+  std::size_t field_count; // the fields of a query
   const ConsoleStreams &streams;
   OutputBlock &out;
   QueryLine &line;
@@ -51,8 +62,24 @@ struct Answer {
   std::string_view status;
 };
 
-Answer answer(const fuzzy::RuleTables *tables, double speed, double distance,
-              double brake) noexcept {
+Answer crisp_answer(fuzzy::CrispMethod method, double speed, double distance) noexcept {
+  if (!fuzzy::within_range(fuzzy::speed_variable, speed) ||
+      !fuzzy::within_range(fuzzy::distance_variable, distance)) {
+    return {std::nullopt, "outside"};
+  }
+  const std::optional<double> level =
+      fuzzy::crisp_value(fuzzy::combine_rules(speed, distance), method);
+  return {level, level ? "ok" : "no_rule"};
+}
+
+Answer answer(const CsvAnswering &answering, const std::array<double, query_field_count> &values) {
+  const double speed = values[0];
+  const double distance = values[1];
+  const double brake = values[2];
+  if (answering.crisp) {
+    return crisp_answer(answering.method, speed, distance);
+  }
+  const fuzzy::RuleTables *tables = answering.tables;
   if (tables == nullptr) {
     if (!fuzzy::within_ranges(speed, distance, brake)) {
       return {std::nullopt, "outside"};
@@ -75,10 +102,10 @@ bool put_answer(CsvRun &run, const std::array<double, query_field_count> &values
   if (!make_room(run)) {
     return false;
   }
-  const Answer found = answer(run.tables, values[0], values[1], values[2]);
+  const Answer found = answer(run.answering, values);
   char *at = run.out.at;
-  for (const double value : values) {
-    at = put_exact_number_text(at, value);
+  for (std::size_t i = 0; i < run.field_count; ++i) {
+    at = put_exact_number_text(at, values[i]);
     *at++ = ',';
   }
   if (found.total_mui) {
@@ -113,7 +140,7 @@ bool reject(CsvRun &run, Diagnostic &message) {
   if (!make_room(run)) {
     return false;
   }
-  put_text(run.out, ",,,,rejected\n");
+  put_text(run.out, run.answering.crisp ? ",,,rejected\n" : ",,,,rejected\n");
   if (!write_block(run.streams, run.out)) {
     return false;
   }
@@ -125,7 +152,8 @@ bool reject(CsvRun &run, Diagnostic &message) {
 bool reject_fault(CsvRun &run) {
   Diagnostic message = line_message(run);
   if (run.line.fault == LineFault::too_many_fields) {
-    append(message, "more than 3 fields; a query is speed, distance, brake");
+    append(message, run.answering.crisp ? "more than 2 fields; a query is speed, distance"
+                                        : "more than 3 fields; a query is speed, distance, brake");
   } else {
     const std::size_t i = run.line.faulty_field;
     append_rejected_value(message, header_fields[i], field_text(run.line, i), Reading::too_long);
@@ -135,10 +163,10 @@ bool reject_fault(CsvRun &run) {
 }
 
 bool is_input_header(const CsvRun &run) noexcept {
-  if (run.line_number != 1 || run.line.field_count != query_field_count) {
+  if (run.line_number != 1 || run.line.field_count != run.field_count) {
     return false;
   }
-  for (std::size_t i = 0; i < query_field_count; ++i) {
+  for (std::size_t i = 0; i < run.field_count; ++i) {
     if (field_text(run.line, i) != header_fields[i]) {
       return false;
     }
@@ -153,14 +181,15 @@ bool answer_line(CsvRun &run) {
   if (line.field_count == 0 || is_input_header(run)) {
     return true;
   }
-  if (line.field_count < query_field_count) {
+  if (line.field_count < run.field_count) {
     Diagnostic message = line_message(run);
     append(message, line.field_count == 1 ? "only 1 field" : "only 2 fields");
-    append(message, "; a query is speed, distance, brake");
+    append(message, run.answering.crisp ? "; a query is speed, distance"
+                                        : "; a query is speed, distance, brake");
     return reject(run, message);
   }
   std::array<double, query_field_count> values{};
-  for (std::size_t i = 0; i < query_field_count; ++i) {
+  for (std::size_t i = 0; i < run.field_count; ++i) {
     const ParsedNumber parsed = parse_number(field_text(line, i));
     if (parsed.reading != Reading::number) {
       Diagnostic message = line_message(run);
@@ -181,7 +210,7 @@ bool finish_line(CsvRun &run) {
   } else if (!run.line_answered) {
     written = answer_line(run);
   }
-  start_line(run.line);
+  start_line(run.line, run.field_count);
   run.line_answered = false;
   ++run.line_number;
   return written;
@@ -235,16 +264,17 @@ std::optional<CsvBuffers> allocate_buffers(const ConsoleStreams &streams) {
   return buffers;
 }
 
-int answer_lines(const fuzzy::RuleTables *tables, CsvBuffers &buffers,
+int answer_lines(const CsvAnswering &answering, CsvBuffers &buffers,
                  const ConsoleStreams &streams) {
   OutputBlock &out = buffers.out;
   write_blocks_whole(streams);
   // malloc's memory is aligned for any type; the line is trivial, so this
   // begins its lifetime and start_line sets what it needs.
   static_assert(std::is_trivially_destructible_v<QueryLine>);
-  CsvRun run{tables, streams, out, *new (buffers.line.get()) QueryLine};
-  start_line(run.line);
-  put_text(out, csv_output_header);
+  const std::size_t field_count = answering.crisp ? crisp_field_count : query_field_count;
+  CsvRun run{answering, field_count, streams, out, *new (buffers.line.get()) QueryLine};
+  start_line(run.line, field_count);
+  put_text(out, answering.crisp ? crisp_csv_output_header : csv_output_header);
   for (;;) {
     // Every row answered so far goes out before a read that may wait.
     if (!is_empty(out) && !write_block(streams, out)) {
@@ -277,7 +307,15 @@ int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &stre
   if (!buffers) {
     return exit_no_memory;
   }
-  return answer_lines(tables, *buffers, streams);
+  return answer_lines({tables, false, fuzzy::CrispMethod::centroid}, *buffers, streams);
+}
+
+int run_crisp_csv_queries(const ConsoleStreams &streams, fuzzy::CrispMethod method) {
+  std::optional<CsvBuffers> buffers = allocate_buffers(streams);
+  if (!buffers) {
+    return exit_no_memory;
+  }
+  return answer_lines({nullptr, true, method}, *buffers, streams);
 }
 
 int run_csv_queries(const ConsoleStreams &streams, bool exact) {
@@ -286,14 +324,14 @@ int run_csv_queries(const ConsoleStreams &streams, bool exact) {
     return exit_no_memory;
   }
   if (exact) {
-    return answer_lines(nullptr, *buffers, streams);
+    return answer_lines({nullptr, false, fuzzy::CrispMethod::centroid}, *buffers, streams);
   }
   std::optional<fuzzy::RuleTables> tables = build_tables_or_report(streams);
   if (!tables) {
     return exit_no_memory;
   }
   fuzzy::aggregate_total_mui(*tables);
-  return answer_lines(&*tables, *buffers, streams);
+  return answer_lines({&*tables, false, fuzzy::CrispMethod::centroid}, *buffers, streams);
 }
 
 } // namespace console

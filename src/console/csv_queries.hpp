@@ -6,12 +6,15 @@
 #include <string_view>
 
 #include "console/console_streams.hpp"
+#include "fuzzy/crisp_level.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace console {
 
 inline constexpr std::string_view csv_input_header = "speed,distance,brake";
 inline constexpr std::string_view csv_output_header = "speed,distance,brake,total_mui,status\n";
+inline constexpr std::string_view crisp_csv_input_header = "speed,distance";
+inline constexpr std::string_view crisp_csv_output_header = "speed,distance,brake,status\n";
 
 // Reads lines of three values until the input ends and writes the header, then
 // a row for each line that is neither blank nor the input's header:
@@ -28,5 +31,13 @@ int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &stre
 
 // Builds and aggregates the tables unless `exact`, then answers the lines.
 int run_csv_queries(const ConsoleStreams &streams, bool exact);
+
+// Lines of two values, speed and distance, answered with the crisp brake
+// level by `method`; the input's header is "speed,distance". After the header
+// speed,distance,brake,status, a row for each line: the values in full, the
+// level and "ok"; the values, no level and "no_rule" where no rule fires or
+// "outside" where a value lies outside its range; ",,,rejected" for a line
+// that is not two numbers, also named on `err`. No tables are built.
+int run_crisp_csv_queries(const ConsoleStreams &streams, fuzzy::CrispMethod method);
 
 } // namespace console

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/command_line.hpp"
+#include "console/crisp_table.hpp"
 #include "console/csv_queries.hpp"
 #include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
@@ -49,15 +50,23 @@ int print(const ConsoleStreams &streams, std::string_view text) {
 
 int run_session(const ConsoleStreams &streams, const CommandLine &command_line) {
   const Detail detail = command_line.explained ? Detail::explained : Detail::degree;
+  if (command_line.crisp) {
+    return run_crisp_queries(streams, command_line.method, detail);
+  }
   return command_line.exact ? run_exact_queries(streams, detail) : run_query_loop(streams, detail);
 }
+
+// The methods --crisp knows, as the refusal of another lists them.
+constexpr std::string_view known_methods = "centroid, bisector, mom, som, lom";
+static_assert(fuzzy::crisp_methods.size() == 5);
 
 } // namespace
 
 const char *const help_text =
     "Usage: fuzzy_brake [--exact] [--explain] [--]\n"
-    "       fuzzy_brake --csv [--exact] [--]\n"
-    "       fuzzy_brake --table [--]\n"
+    "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
+    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--]\n"
+    "       fuzzy_brake --table [--crisp[=METHOD]] [--]\n"
     "       fuzzy_brake --help | --version\n"
     "Evaluates a two-rule fuzzy rule base for braking. Asks, cycle after cycle, for\n"
     "a speed (0-40), a distance (0-1000) and a brake level (0-10), and prints the\n"
@@ -70,20 +79,35 @@ const char *const help_text =
     "\n"
     "  --exact    evaluate the rules at the values themselves, not at the grid\n"
     "             point they truncate to; a value outside its range gets no result\n"
+    "  --crisp[=METHOD]\n"
+    "             ask for a speed and a distance only, and print the crisp brake\n"
+    "             level: the combined output set over brake 0 to 10 turned into\n"
+    "             one value, exactly, by METHOD:\n"
+    "               centroid  the centre of its area (the default)\n"
+    "               bisector  the level that splits its area in two halves\n"
+    "               som, lom  the smallest, the largest level where it is largest\n"
+    "               mom       the mean of som and lom\n"
+    "             no level where no rule fires or a value is outside its range\n"
     "  --explain  after each result, show the grid point (or the values), both\n"
     "             rules and their maximum; without a result, say which value is\n"
-    "             off the grid or outside its range\n"
+    "             off the grid or outside its range; with --crisp, the rules'\n"
+    "             strengths, the set's corners, the method's arithmetic and a plot\n"
     "  --csv      for scripts: read lines of three values, speed,distance,brake,\n"
     "             and write one CSV row for each, without prompts:\n"
     "             speed,distance,brake,total_mui,status\n"
-    "             where status is ok, off_grid, outside (--exact) or rejected\n"
+    "             where status is ok, off_grid, outside (--exact) or rejected;\n"
+    "             with --crisp, lines of speed,distance, and rows of\n"
+    "             speed,distance,brake,status (ok, no_rule, outside, rejected)\n"
     "  --table    write every grid point as CSV and exit, reading no input:\n"
     "             speed,distance,brake,rule_1,rule_2,total_mui\n"
+    "             with --crisp, the crisp level at every integer speed and\n"
+    "             distance: speed,distance,brake\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "  --         end the options; no other argument is taken\n"
     "--help and --version win over everything else. --table goes with no other\n"
-    "option, and --csv not with --explain.\n"
+    "option but --crisp, and --csv not with --explain. Beside --crisp, which\n"
+    "evaluates at the values already, --exact changes nothing.\n"
     "\n"
     "Exit status: 0 when every value was read (or the table written); 1 when a\n"
     "value was rejected, the last query was cut off, or a read or a write failed;\n"
@@ -102,13 +126,19 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
   case Request::unexpected_argument:
     return refuse(streams, {"unexpected argument ",
                             quoted_text(quote_token(command_line.refused_argument, '\''))});
+  case Request::unknown_method:
+    return refuse(streams,
+                  {"unknown method ", quoted_text(quote_token(command_line.refused_argument, '\'')),
+                   " for --crisp (", known_methods, ")"});
   case Request::conflicting_options:
     return refuse(streams, {command_line.conflict_first, " and ", command_line.conflict_second,
                             " cannot be used together"});
   case Request::table:
-    return run_grid_table(streams);
+    return command_line.crisp ? run_crisp_table(streams, command_line.method)
+                              : run_grid_table(streams);
   case Request::csv:
-    return run_csv_queries(streams, command_line.exact);
+    return command_line.crisp ? run_crisp_csv_queries(streams, command_line.method)
+                              : run_csv_queries(streams, command_line.exact);
   case Request::session:
     break;
   }

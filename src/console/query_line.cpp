@@ -25,8 +25,8 @@ bool is_kept(const QueryLine &line, std::size_t i) noexcept {
 
 // Begins a field; false when it would be one too many.
 bool begin_field(QueryLine &line) noexcept {
-  if (line.field_count == query_field_count) {
-    line.field_count = query_field_count + 1;
+  if (line.field_count == line.field_limit) {
+    line.field_count = line.field_limit + 1;
     line.fault = LineFault::too_many_fields;
     return false;
   }
@@ -69,7 +69,8 @@ bool extend_field(QueryLine &line, std::string_view run) noexcept {
 
 } // namespace
 
-void start_line(QueryLine &line) noexcept {
+void start_line(QueryLine &line, std::size_t field_limit) noexcept {
+  line.field_limit = std::min(field_limit, query_field_count);
   line.field_count = 0;
   line.in_field = false;
   line.after_comma = false;
@@ -118,7 +119,7 @@ bool take_bytes(QueryLine &line, std::string_view bytes) noexcept {
 }
 
 void keep_fields(QueryLine &line) noexcept {
-  for (std::size_t i = 0; i < std::min(line.field_count, query_field_count); ++i) {
+  for (std::size_t i = 0; i < std::min(line.field_count, line.field_limit); ++i) {
     if (!is_kept(line, i)) {
       line.kept[i].length = 0;
       keep(line, i, line.fields[i]);

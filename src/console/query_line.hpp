@@ -16,12 +16,13 @@
 
 namespace console {
 
-// A query is one field for each of speed, distance and brake.
+// A query is one field for each of speed, distance and brake; a crisp query
+// the first two alone.
 inline constexpr std::size_t query_field_count = 3;
 
 enum class LineFault {
   none,
-  too_many_fields, // a field after the third began
+  too_many_fields, // a field after the last one a query has began
   too_long,        // a field ran past max_number_length bytes
 };
 
@@ -32,15 +33,16 @@ struct QueryLine {
   // max_number_length + 1 bytes.
   std::array<std::string_view, query_field_count> fields;
   std::array<TokenBuffer, query_field_count> kept;
-  std::size_t field_count; // fields begun so far, at most query_field_count + 1
+  std::size_t field_limit; // the fields a query has, at most query_field_count
+  std::size_t field_count; // fields begun so far, at most field_limit + 1
   bool in_field;           // the last byte belonged to a field
   bool after_comma;        // a comma, and no field since
   LineFault fault;
   std::size_t faulty_field; // for too_long: its index
 };
 
-// Ready for the bytes of a new line.
-void start_line(QueryLine &line) noexcept;
+// Ready for the bytes of a new line of queries of `field_limit` fields.
+void start_line(QueryLine &line, std::size_t field_limit = query_field_count) noexcept;
 
 // Takes bytes of the line, none of them its line end. True when the line has
 // just become faulty, which no later byte changes: what follows on the line

@@ -6,12 +6,14 @@
 #include <ostream>
 #include <string_view>
 
+#include "console/crisp_explanation.hpp"
 #include "console/diagnostic.hpp"
 #include "console/grid_match.hpp"
 #include "console/number_token.hpp"
 #include "console/rejected_value.hpp"
 #include "console/table_start_up.hpp"
 #include "console/token_reader.hpp"
+#include "fuzzy/crisp_level.hpp"
 #include "fuzzy/prefetch.hpp"
 #include "fuzzy/rule_evaluation.hpp"
 #include "fuzzy/variables.hpp"
@@ -38,6 +40,9 @@ constexpr std::array<QueryField, 3> query_fields{{
     {"Input brake: ", "brake", &QueryValues::brake},
 }};
 
+// A crisp brake level is asked for at a speed and a distance alone.
+constexpr std::size_t crisp_field_count = 2;
+
 enum class CycleEnd {
   values_read,
   rejected,
@@ -47,9 +52,16 @@ enum class CycleEnd {
   write_failed,
 };
 
+// How a session answers each query.
+struct Answering {
+  fuzzy::RuleTables *tables; // null: the rules are evaluated at the values themselves
+  bool crisp;                // the crisp brake level at the speed and distance
+  fuzzy::CrispMethod method;
+};
+
 // What a session carries from cycle to cycle.
 struct Session {
-  fuzzy::RuleTables *tables; // null: the rules are evaluated at the values themselves
+  Answering answering;
   const ConsoleStreams &streams;
   std::streambuf &input;
   Detail detail;
@@ -89,7 +101,8 @@ ReadResult read_next_token(Session &session) {
 
 // Prompts for and reads the three values of one cycle.
 CycleEnd read_cycle_input(Session &session, QueryValues &values) {
-  for (std::size_t i = 0; i < query_fields.size(); ++i) {
+  const std::size_t field_count = session.answering.crisp ? crisp_field_count : query_fields.size();
+  for (std::size_t i = 0; i < field_count; ++i) {
     if (!write_out(session.streams, query_fields[i].prompt)) {
       return CycleEnd::write_failed;
     }
@@ -120,9 +133,13 @@ CycleEnd run_cycle(Session &session) {
     return input;
   }
   errno = 0;
-  if (session.tables != nullptr) {
-    answer_query(*session.tables, values.speed, values.distance, values.brake, session.streams.out,
-                 session.detail);
+  const Answering &answering = session.answering;
+  if (answering.crisp) {
+    answer_crisp_query(values.speed, values.distance, answering.method, session.streams.out,
+                       session.detail);
+  } else if (answering.tables != nullptr) {
+    answer_query(*answering.tables, values.speed, values.distance, values.brake,
+                 session.streams.out, session.detail);
   } else {
     answer_exact_query(values.speed, values.distance, values.brake, session.streams.out,
                        session.detail);
@@ -163,14 +180,13 @@ int run_session(Session &session) {
   }
 }
 
-// The session over `tables`, or evaluated exactly when there are none.
-int run_session_on(fuzzy::RuleTables *tables, const ConsoleStreams &streams, Detail detail) {
+int run_session_on(const Answering &answering, const ConsoleStreams &streams, Detail detail) {
   std::streambuf *input = streams.in.rdbuf();
   if (input == nullptr) {
     report(streams, "cannot read standard input: ", error_text(EBADF));
     return exit_fault;
   }
-  Session session{tables, streams, *input, detail};
+  Session session{answering, streams, *input, detail};
   return run_session(session);
 }
 
@@ -223,12 +239,39 @@ void answer_exact_query(double speed, double distance, double brake, std::ostrea
   }
 }
 
+void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method, std::ostream &out,
+                        Detail detail) {
+  if (!fuzzy::within_range(fuzzy::speed_variable, speed) ||
+      !fuzzy::within_range(fuzzy::distance_variable, distance)) {
+    if (detail == Detail::explained) {
+      write_outside(out, speed, distance, 0.0);
+    }
+    return;
+  }
+  const fuzzy::CombinedSet set = fuzzy::combine_rules(speed, distance);
+  const std::optional<double> level = fuzzy::crisp_value(set, method);
+  if (!level) {
+    if (detail == Detail::explained) {
+      write_no_rule_fires(out, speed, distance, set);
+    }
+    return;
+  }
+  out << "Brake = " << *level << std::endl;
+  if (may_explain(out, detail)) {
+    write_crisp_explanation(out, speed, distance, set, method, *level);
+  }
+}
+
 int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams, Detail detail) {
-  return run_session_on(&tables, streams, detail);
+  return run_session_on({&tables, false, fuzzy::CrispMethod::centroid}, streams, detail);
 }
 
 int run_exact_queries(const ConsoleStreams &streams, Detail detail) {
-  return run_session_on(nullptr, streams, detail);
+  return run_session_on({nullptr, false, fuzzy::CrispMethod::centroid}, streams, detail);
+}
+
+int run_crisp_queries(const ConsoleStreams &streams, fuzzy::CrispMethod method, Detail detail) {
+  return run_session_on({nullptr, true, method}, streams, detail);
 }
 
 int run_query_loop(const ConsoleStreams &streams, Detail detail) {

@@ -22,6 +22,7 @@
 
 #include "console/exit_status.hpp"
 #include "console/query_loop.hpp"
+#include "fuzzy/crisp_level.hpp"
 #include "fuzzy/grid.hpp"
 
 namespace {
@@ -365,6 +366,87 @@ TEST_F(CsvQueriesTest, AnswersMoreLinesThanABlockHolds) {
     expected += i % 2 == 0 ? "24,600,4,0.5,ok\n" : "26.7,520,5,0.75,ok\n";
   }
   EXPECT_EQ(run(input).out, expected);
+}
+
+} // namespace
+
+namespace {
+
+const std::string crisp_header(console::crisp_csv_output_header);
+
+Answers run_crisp(const std::string &input,
+                  fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = console::run_crisp_csv_queries({in, out, err}, method);
+  return {out.str(), err.str(), status};
+}
+
+TEST(CrispCsvQueries, AnswersEachLineWithItsLevelOrWhyThereIsNone) {
+  const Answers answers = run_crisp("speed,distance\n22,650\n24 600\r\n\n5,650\n41,650\n"
+                                    "24,-1\n-0,700\n40,1000\n26.7 , 520");
+  EXPECT_EQ(answers.out, crisp_header +
+                             "22,650,4.12745,ok\n24,600,4.5,ok\n5,650,,no_rule\n41,650,,outside\n"
+                             "24,-1,,outside\n-0,700,,no_rule\n40,1000,,no_rule\n"
+                             "26.7,520,4.96186,ok\n");
+  EXPECT_EQ(answers.err, "");
+  EXPECT_EQ(answers.status, console::exit_all_read);
+  EXPECT_EQ(run_crisp("24,600\n", fuzzy::CrispMethod::lom).out, crisp_header + "24,600,5,ok\n");
+  EXPECT_EQ(run_crisp("").out, crisp_header);
+}
+
+struct RejectedCrispLine {
+  std::string line;
+  std::string reason;
+};
+
+std::ostream &operator<<(std::ostream &out, const RejectedCrispLine &c) { return out << c.reason; }
+
+class RejectedCrispLineTest : public testing::TestWithParam<RejectedCrispLine> {};
+
+// Each kind of faulty line gets the rejected row, one message that names its
+// line, and the exit status 1; the lines around it are answered.
+TEST_P(RejectedCrispLineTest, IsNamedAndTheRestAnswered) {
+  const Answers answers = run_crisp("22,650\n" + GetParam().line + "\n24,600\n");
+  EXPECT_EQ(answers.out, crisp_header + "22,650,4.12745,ok\n,,,rejected\n24,600,4.5,ok\n");
+  EXPECT_EQ(answers.err, "fuzzy_brake: line 2: " + GetParam().reason + "\n");
+  EXPECT_EQ(answers.status, console::exit_fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RejectedCrispLineTest,
+    testing::Values(
+        RejectedCrispLine{"abc,650", "speed: \"abc\" is not a number"},
+        RejectedCrispLine{"22 abc", "distance: \"abc\" is not a number"},
+        RejectedCrispLine{"22,", "distance: \"\" is not a number"},
+        RejectedCrispLine{",650", "speed: \"\" is not a number"},
+        RejectedCrispLine{"22", "only 1 field; a query is speed, distance"},
+        RejectedCrispLine{"22,650,4", "more than 2 fields; a query is speed, distance"},
+        RejectedCrispLine{"speed,distance,brake", "more than 2 fields; a query is speed, distance"},
+        RejectedCrispLine{"1e400,1", "speed: \"1e400\" is out of range for a double"},
+        RejectedCrispLine{"nan 1", "speed: \"nan\" is not a number"},
+        RejectedCrispLine{"1 " + std::string(1025, '7'),
+                          "distance: \"" + std::string(40, '7') +
+                              "\"... is too long to be a number"},
+        // Not on the first line, so not a header.
+        RejectedCrispLine{"speed,distance", "speed: \"speed\" is not a number"}));
+
+// Each row is on the screen before the next byte of input is asked for.
+TEST(CrispCsvQueries, WritesEachRowBeforeReadingOn) {
+  test_support::HeldOutput screen;
+  test_support::WatchingInput input("22,650\n1,2,3,4,5\n24 600\n", screen);
+  std::istream in(&input);
+  std::ostream out(&screen);
+  std::ostringstream err;
+  EXPECT_EQ(console::run_crisp_csv_queries({in, out, err}, fuzzy::CrispMethod::centroid),
+            console::exit_fault);
+  ASSERT_EQ(input.shown_at_read.size(), input.text.size() + 1);
+  EXPECT_EQ(input.shown_at_read[0], crisp_header);
+  EXPECT_EQ(input.shown_at_read[7], crisp_header + "22,650,4.12745,ok\n");
+  // The third field rejects the line at once, before the rest of it is read.
+  EXPECT_EQ(input.shown_at_read[12], crisp_header + "22,650,4.12745,ok\n,,,rejected\n");
+  EXPECT_EQ(screen.shown, crisp_header + "22,650,4.12745,ok\n,,,rejected\n24,600,4.5,ok\n");
 }
 
 } // namespace

@@ -24,6 +24,10 @@ DEADLINE = time.monotonic() + float(os.environ.get("FUZZY_BRAKE_SCRIPT_SECONDS",
 EMULATOR = shlex.split(os.environ.get("FUZZY_BRAKE_EMULATOR", ""))
 ON_WINDOWS = os.environ.get("FUZZY_BRAKE_TARGET") == "windows"
 native_only = unittest.skipIf(EMULATOR, "the emulator's own memory and system calls would count")
+# A bound on the program's own memory is checked in the plain build alone: an emulator's memory,
+# or the sanitizers' shadow and runtime (seen at 8.3 MiB for 3.9 MiB of the program's), would
+# count against it.
+MEASURES_MEMORY = not EMULATOR and not os.environ.get("FUZZY_BRAKE_SANITIZED")
 unix_only = unittest.skipIf(ON_WINDOWS, "a Unix file descriptor state that wine does not carry over")
 
 
@@ -873,7 +877,7 @@ class Csv(unittest.TestCase):
                                      CSV_HEADER + b",,,,rejected\n")
                     time.sleep(1)  # hundreds of MB more are read and passed over meanwhile
                     self.assertIsNone(proc.poll())
-                    if not EMULATOR:
+                    if MEASURES_MEMORY:
                         with open(f"/proc/{proc.pid}/status", encoding="ascii") as status:
                             fields = dict(line.split(":", 1) for line in status)
                         limit = 80 if len(args) == 1 else 8
@@ -941,7 +945,7 @@ class EndlessInput(unittest.TestCase):
                 self.assertEqual(read_expected(proc.stdout, b"Input speed: "), b"Input speed: ")
                 time.sleep(1)  # hundreds of MB more are read and dropped meanwhile
                 self.assertIsNone(proc.poll())
-                if not EMULATOR:  # whose own memory would count
+                if MEASURES_MEMORY:
                     with open(f"/proc/{proc.pid}/status", encoding="ascii") as status:
                         fields = dict(line.split(":", 1) for line in status)
                     self.assertLess(int(fields["VmHWM"].split()[0]), 80 * 1024, fields["VmHWM"])

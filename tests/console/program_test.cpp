@@ -54,8 +54,9 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
   };
   for (const std::string &needed :
        {std::string("Usage: fuzzy_brake [--exact] [--explain] [--]\n"
-                    "       fuzzy_brake --csv [--exact] [--]\n"
-                    "       fuzzy_brake --table [--]\n"
+                    "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
+                    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--]\n"
+                    "       fuzzy_brake --table [--crisp[=METHOD]] [--]\n"
                     "       fuzzy_brake --help | --version\n"),
         range("a speed", fuzzy::SPEED_STEPS),
         range("a distance", fuzzy::DISTANCE_STEPS),
@@ -63,6 +64,13 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
         std::string("fuzzy_brake < queries.txt"),
         std::string("\n  --exact    "),
         std::string("\n  --explain  "),
+        std::string("\n  --crisp[=METHOD]\n"),
+        std::string("\n               centroid  "),
+        std::string("\n               bisector  "),
+        std::string("\n               som, lom  "),
+        std::string("\n               mom       "),
+        std::string("speed,distance,brake,status (ok, no_rule, outside, rejected)"),
+        std::string("distance: speed,distance,brake\n"),
         std::string("\n  --csv      "),
         std::string("\n  --table    "),
         std::string("\n  --help     "),
@@ -74,7 +82,7 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
         std::string("status is ok, off_grid, outside (--exact) or rejected"),
         std::string("how\nstrongly that brake level belongs to the output of the two rules"),
         std::string("--help and --version win over everything else. --table goes with no other\n"
-                    "option, and --csv not with --explain."),
+                    "option but --crisp, and --csv not with --explain."),
         std::string("Exit status: 0 when every value was read (or the table written); 1 when"),
         std::string("2 for an argument it does not take, options that cannot go together"),
         std::string("man fuzzy_brake\n")}) {
@@ -249,7 +257,77 @@ INSTANTIATE_TEST_SUITE_P(
         ConflictCase{{"--csv", "--table"}, "--csv and --table cannot be used together"},
         ConflictCase{{"--csv", "--explain"}, "--explain and --csv cannot be used together"},
         ConflictCase{{"--exact", "--explain", "--csv"},
-                     "--explain and --csv cannot be used together"}));
+                     "--explain and --csv cannot be used together"},
+        // --crisp lifts no conflict but --exact's with --table, where it changes nothing.
+        ConflictCase{{"--crisp", "--table", "--explain"},
+                     "--explain and --table cannot be used together"},
+        ConflictCase{{"--crisp", "--csv", "--table"}, "--csv and --table cannot be used together"},
+        ConflictCase{{"--crisp=som", "--csv", "--explain"},
+                     "--explain and --csv cannot be used together"},
+        ConflictCase{{"--crisp=som", "--crisp", "--crisp=som"},
+                     "--crisp=som and --crisp cannot be used together"},
+        ConflictCase{{"--crisp", "--crisp=centroid", "--crisp=lom"},
+                     "--crisp and --crisp=lom cannot be used together"},
+        // Methods are refused first, then stray arguments come before them.
+        ConflictCase{{"--crisp=median"},
+                     "unknown method 'median' for --crisp (centroid, bisector, mom, som, lom)"},
+        ConflictCase{{"--crisp=", "--table", "--explain"},
+                     "unknown method '' for --crisp (centroid, bisector, mom, som, lom)"},
+        ConflictCase{{"--crisp=Centroid", "--crisp=x"},
+                     "unknown method 'Centroid' for --crisp (centroid, bisector, mom, som, lom)"},
+        ConflictCase{{"--crisp=median", "queries.txt"}, "unexpected argument 'queries.txt'"},
+        ConflictCase{{"--crispy"}, "unexpected argument '--crispy'"},
+        ConflictCase{{"--", "--crisp"}, "unexpected argument '--crisp'"}));
+
+TEST(Program, TheCrispOptionAsksForSpeedAndDistanceAlone) {
+  const Outcome crisp = run({"--crisp"}, "22 650\n24\n600\n41 700\n5 650\n");
+  EXPECT_EQ(crisp.out, "Input speed: Input distance: Brake = 4.12745\n\n"
+                       "Input speed: Input distance: Brake = 4.5\n\n"
+                       "Input speed: Input distance: \n"
+                       "Input speed: Input distance: \n"
+                       "Input speed: \n");
+  EXPECT_EQ(crisp.err, "");
+  EXPECT_EQ(crisp.status, console::exit_all_read);
+  // --exact beside it changes nothing, and each method answers its own way.
+  EXPECT_EQ(run({"--exact", "--crisp", "--exact"}, "22 650\n24\n600\n41 700\n5 650\n").out,
+            crisp.out);
+  EXPECT_EQ(run({"--crisp=bisector"}, "22 650\n").out,
+            "Input speed: Input distance: Brake = 4.06351\n\nInput speed: \n");
+  for (const auto &[method, level] :
+       {std::pair{"--crisp=mom", "4.5"}, std::pair{"--crisp=som", "4"},
+        std::pair{"--crisp=lom", "5"}, std::pair{"--crisp=centroid", "4.5"}}) {
+    EXPECT_EQ(run({method}, "24 600\n").out,
+              "Input speed: Input distance: Brake = " + std::string(level) + "\n\nInput speed: \n")
+        << method;
+  }
+}
+
+TEST(Program, TheCrispSessionEndsAndRejectsAsASessionDoes) {
+  const Outcome cut = run({"--crisp"}, "22 650\n24\n");
+  EXPECT_EQ(cut.out, "Input speed: Input distance: Brake = 4.12745\n\n"
+                     "Input speed: Input distance: \n");
+  EXPECT_EQ(cut.err, "fuzzy_brake: input ended before the query was complete\n");
+  EXPECT_EQ(cut.status, console::exit_fault);
+  const Outcome rejected = run({"--crisp"}, "fast 1\n22 abc\n22 650\n");
+  EXPECT_EQ(rejected.out, "Input speed: \nInput speed: Input distance: \n"
+                          "Input speed: Input distance: Brake = 4.12745\n\nInput speed: \n");
+  EXPECT_EQ(rejected.err, "fuzzy_brake: speed: \"fast\" is not a number\n"
+                          "fuzzy_brake: distance: \"abc\" is not a number\n");
+  EXPECT_EQ(rejected.status, console::exit_fault);
+}
+
+TEST(Program, TheCrispOptionGoesWithCsvAndTable) {
+  const Outcome csv = run({"--csv", "--crisp"}, "speed,distance\n22,650\n5 650\n41,1\n");
+  EXPECT_EQ(csv.out, "speed,distance,brake,status\n22,650,4.12745,ok\n5,650,,no_rule\n"
+                     "41,1,,outside\n");
+  EXPECT_EQ(csv.status, console::exit_all_read);
+  const Outcome table = run({"--table", "--crisp=lom", "--exact"});
+  EXPECT_TRUE(table.out.starts_with("speed,distance,brake\n0,0,\n0,1,\n"));
+  EXPECT_NE(table.out.find("\n24,600,5\n"), std::string::npos);
+  EXPECT_TRUE(table.out.ends_with("\n40,1000,\n"));
+  EXPECT_EQ(table.status, console::exit_done);
+  EXPECT_EQ(table.input_left, 9);
+}
 
 TEST(Program, TheCsvOptionAnswersLinesWithoutPrompts) {
   const Outcome plain = run({"--csv"}, "24,600,4\n22 650 4.5\n41,700,4\n");

@@ -1,0 +1,30 @@
+// What --explain adds to a crisp brake level, for a learner who checks every
+// number by hand: each rule's strength, the corners of the combined set, the
+// method's own arithmetic and a text plot of the set with the answer marked;
+// or, when no rule fires, why.
+#pragma once
+
+#include <iosfwd>
+
+#include "fuzzy/combined_set.hpp"
+#include "fuzzy/crisp_level.hpp"
+
+namespace console {
+
+// The lines after "Brake = <level>", every number in the stream's default
+// format but the values, which are shown in full, as read.
+void write_crisp_explanation(std::ostream &out, double speed, double distance,
+                             const fuzzy::CombinedSet &set, fuzzy::CrispMethod method,
+                             double level);
+
+// The line that stands in for a crisp level when no rule fires: which value
+// lies outside which set, for each rule.
+void write_no_rule_fires(std::ostream &out, double speed, double distance,
+                         const fuzzy::CombinedSet &set);
+
+// The plot alone: B over the brake range, one column for every 0.2, scaled so
+// that its top row is B's height, with the level marked under its axis.
+void write_set_plot(std::ostream &out, const fuzzy::CombinedSet &set, fuzzy::CrispMethod method,
+                    double level);
+
+} // namespace console
