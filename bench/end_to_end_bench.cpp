@@ -3,7 +3,8 @@
 // batch of 200 against the same work done by a plain program; --table against
 // the program's own start-up; and a million lines through --csv against a
 // plain program that answers them the same way, with the peak resident memory
-// of --csv --exact over them.
+// of --csv --exact over them; and a million lines of --csv --crisp against the
+// same million through --csv, with its peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -94,8 +95,9 @@ void table_against_start_up(benchmark::State &state) {
 }
 
 // A million lines of queries as a script writes them: grid points, values
-// between them with up to three decimals, and some off the grid.
-std::string write_csv_file(int count) {
+// between them with up to three decimals, and some off the grid. Without the
+// brake, each line is the speed and distance of a crisp query.
+std::string write_csv_file(int count, bool with_brake = true) {
   std::string name;
   std::FILE *file = new_input_file(name);
   std::mt19937 random(21);
@@ -103,12 +105,13 @@ std::string write_csv_file(int count) {
   std::uniform_int_distribution<int> distance(-5000, 1005000);
   std::uniform_int_distribution<int> brake(-100, 11100);
   for (int i = 0; i < count; ++i) {
+    const int s = speed(random);
+    const int d = distance(random);
+    const int b = brake(random);
     if (i % 2 == 0) {
-      std::fprintf(file, "%d,%d,%d\n", speed(random) / 1000, distance(random) / 1000,
-                   brake(random) / 1000);
+      std::fprintf(file, with_brake ? "%d,%d,%d\n" : "%d,%d\n", s / 1000, d / 1000, b / 1000);
     } else {
-      std::fprintf(file, "%g,%g,%g\n", speed(random) / 1000.0, distance(random) / 1000.0,
-                   brake(random) / 1000.0);
+      std::fprintf(file, with_brake ? "%g,%g,%g\n" : "%g,%g\n", s / 1000.0, d / 1000.0, b / 1000.0);
     }
   }
   std::fclose(file);
@@ -125,8 +128,27 @@ void million_csv_lines_against_a_plain_program(benchmark::State &state) {
   std::remove(lines.c_str());
 }
 
+// The crisp level at a million speeds and distances, against the degrees of
+// the same points with a brake level through --csv, tables and all.
+void million_crisp_csv_lines_against_csv(benchmark::State &state) {
+  const std::string lines = write_csv_file(1000000);
+  const std::string crisp_lines = write_csv_file(1000000, false);
+  long peak_kib = 0;
+  bench::run_paired(
+      state, [&] { bench::run_program(lines.c_str(), {"--csv"}); },
+      [&] {
+        peak_kib = bench::run_program(crisp_lines.c_str(), {"--csv", "--crisp"});
+      });
+  state.counters["crisp_peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+  std::remove(lines.c_str());
+  std::remove(crisp_lines.c_str());
+}
+
 } // namespace
 
+BENCHMARK(million_crisp_csv_lines_against_csv)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(20));
 BENCHMARK(million_csv_lines_against_a_plain_program)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::iterations(20));

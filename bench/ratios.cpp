@@ -73,6 +73,8 @@ constexpr Figure figures[] = {
     // written plainly.
     {"10^6 lines --csv / a plain program's", "million_csv_lines_against_a_plain_program", 20, 1.3,
      0},
+    // The crisp level in closed form at each line, against a table look-up.
+    {"10^6 lines --csv --crisp / 10^6 --csv", "million_crisp_csv_lines_against_csv", 20, 1.3, 0},
 };
 
 // Peak resident memory, in MiB, against a limit.
@@ -88,6 +90,8 @@ constexpr Peak peaks[] = {
     {"1000 queries piped", "thousand_queries_piped_against_in_process", 2, "peak_rss_MiB", 58},
     {"10^6 lines --csv --exact", "million_csv_lines_against_a_plain_program", 20,
      "exact_peak_rss_MiB", 8},
+    {"10^6 lines --csv --crisp", "million_crisp_csv_lines_against_csv", 20, "crisp_peak_rss_MiB",
+     8},
 };
 
 // What the whole machine's processors spent, in seconds: busy with anything

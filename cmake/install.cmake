@@ -1,7 +1,7 @@
 # What `cmake --install` and the Debian package put in place: the program, its
 # manual page (compressed, as man expects it), the licence, the changelog, and
-# the README with the picture it shows, at the same relative path so that its
-# link works.
+# the README with the pictures it shows, at the same relative paths so that its
+# links work.
 include(GNUInstallDirs)
 
 # The README as shipped, its links made to work where it lies (see
@@ -32,7 +32,8 @@ if(WIN32)
   install(TARGETS fuzzy_brake RUNTIME DESTINATION .)
   install(FILES ${readme} ${manual_text} DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg DESTINATION docs)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg ${PROJECT_SOURCE_DIR}/docs/control_surface.svg
+          DESTINATION docs)
   return()
 endif()
 
@@ -65,4 +66,5 @@ install(TARGETS fuzzy_brake RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog} ${readme}
         DESTINATION ${FUZZY_BRAKE_DOC_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg DESTINATION ${FUZZY_BRAKE_DOC_DIR}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg ${PROJECT_SOURCE_DIR}/docs/control_surface.svg
+        DESTINATION ${FUZZY_BRAKE_DOC_DIR}/docs)

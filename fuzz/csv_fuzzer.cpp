@@ -2,7 +2,9 @@
 // pieces of sizes the input chooses, so that lines and fields are cut
 // anywhere. An independent model splits the lines its own way (at commas
 // first, then at blanks) and says every row, message and the exit status.
-// The first byte chooses the mode (odd: exact) and seeds the pieces' sizes.
+// The first byte chooses the mode (odd: exact; with any of its three high
+// bits set: crisp, by the method they choose, whose levels the model knows to
+// a tolerance) and seeds the pieces' sizes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -19,6 +22,7 @@
 
 #include "console/csv_queries.hpp"
 #include "console/number_token.hpp"
+#include "crisp_model.hpp"
 #include "fuzzy/rule_tables.hpp"
 #include "session_model.hpp"
 
@@ -68,14 +72,20 @@ std::vector<std::string_view> fields_of(std::string_view line) {
 constexpr std::array<std::string_view, 3> names = {"speed", "distance", "brake"};
 constexpr std::array<double, 3> highest = {40, 1000, 10};
 
+struct Mode {
+  bool exact = false;
+  bool crisp = false;
+  model::Method method = model::Method::centroid;
+};
+
 struct Expected {
-  std::string out = "speed,distance,brake,total_mui,status\n";
+  model::Pieces out;
   std::string err;
   int status = 0;
 };
 
-void reject(Expected &expected, std::size_t number, const std::string &why) {
-  expected.out += ",,,,rejected\n";
+void reject(Expected &expected, std::size_t number, const std::string &why, Mode mode) {
+  expected.out.text(mode.crisp ? ",,,rejected\n" : ",,,,rejected\n");
   expected.err += "fuzzy_brake: line " + std::to_string(number) + ": " + why + "\n";
   expected.status = 1;
 }
@@ -105,52 +115,76 @@ std::string answer(const std::array<double, 3> &v, bool exact) {
   return row + degree_text(rule2 < rule1 ? rule1 : rule2) + ",ok\n";
 }
 
-void model_line(Expected &expected, std::size_t number, std::string_view line, bool exact) {
+// The row of a speed and a distance: the crisp level, or why there is none.
+void crisp_row(Expected &expected, double s, double d, model::Method method) {
+  expected.out.text(model::shortest_text(s) + "," + model::shortest_text(d) + ",");
+  if (!(s >= 0 && s <= highest[0] && d >= 0 && d <= highest[1])) {
+    expected.out.text(",outside\n");
+    return;
+  }
+  const std::optional<double> level = model::crisp_level(model::strengths(s, d), method);
+  if (!level) {
+    expected.out.text(",no_rule\n");
+    return;
+  }
+  expected.out.number(*level);
+  expected.out.text(",ok\n");
+}
+
+void model_line(Expected &expected, std::size_t number, std::string_view line, Mode mode) {
   const std::vector<std::string_view> fields = fields_of(line);
-  // What is found first in reading order: a field of the first three that
-  // runs too long, or a fourth field.
+  const std::size_t wanted = mode.crisp ? 2 : 3;
+  const std::string query =
+      mode.crisp ? "; a query is speed, distance" : "; a query is speed, distance, brake";
+  // What is found first in reading order: a field of the query's that runs
+  // too long, or one field more than it has.
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i == 3) {
-      reject(expected, number, "more than 3 fields; a query is speed, distance, brake");
+    if (i == wanted) {
+      reject(expected, number, "more than " + std::to_string(wanted) + " fields" + query, mode);
       return;
     }
     if (fields[i].size() > console::max_number_length) {
       reject(expected, number,
-             model::rejected_value(names[i], fields[i], console::Reading::too_long));
+             model::rejected_value(names[i], fields[i], console::Reading::too_long), mode);
       return;
     }
   }
   if (fields.empty()) {
     return;
   }
-  if (number == 1 && fields.size() == 3 && fields[0] == names[0] && fields[1] == names[1] &&
-      fields[2] == names[2]) {
+  if (number == 1 && fields.size() == wanted &&
+      std::equal(fields.begin(), fields.end(), names.begin())) {
     return;
   }
-  if (fields.size() < 3) {
+  if (fields.size() < wanted) {
     reject(expected, number,
-           std::string(fields.size() == 1 ? "only 1 field" : "only 2 fields") +
-               "; a query is speed, distance, brake");
+           std::string(fields.size() == 1 ? "only 1 field" : "only 2 fields") + query, mode);
     return;
   }
   std::array<double, 3> values{};
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < wanted; ++i) {
     const console::ParsedNumber parsed = console::parse_number(fields[i]);
     if (parsed.reading != console::Reading::number) {
-      reject(expected, number, model::rejected_value(names[i], fields[i], parsed.reading));
+      reject(expected, number, model::rejected_value(names[i], fields[i], parsed.reading), mode);
       return;
     }
     values[i] = parsed.value;
   }
-  expected.out += answer(values, exact);
+  if (mode.crisp) {
+    crisp_row(expected, values[0], values[1], mode.method);
+  } else {
+    expected.out.text(answer(values, mode.exact));
+  }
 }
 
-Expected model_run(std::string_view input, bool exact) {
+Expected model_run(std::string_view input, Mode mode) {
   Expected expected;
+  expected.out.text(mode.crisp ? "speed,distance,brake,status\n"
+                               : "speed,distance,brake,total_mui,status\n");
   std::size_t number = 1;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
-    model_line(expected, number++, input.substr(0, end), exact);
+    model_line(expected, number++, input.substr(0, end), mode);
     if (end == std::string_view::npos) {
       break;
     }
@@ -189,19 +223,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const bool exact = (data[0] & 1U) != 0;
+  const unsigned crisp_bits = static_cast<unsigned>(data[0]) >> 5U;
+  const Mode mode{(data[0] & 1U) != 0, crisp_bits != 0,
+                  static_cast<model::Method>((crisp_bits + 4U) % 5U)};
+  constexpr std::array<fuzzy::CrispMethod, 5> methods{
+      fuzzy::CrispMethod::centroid, fuzzy::CrispMethod::bisector, fuzzy::CrispMethod::mom,
+      fuzzy::CrispMethod::som, fuzzy::CrispMethod::lom};
   const std::string_view input(reinterpret_cast<const char *>(data + 1), size - 1);
-  const Expected expected = model_run(input, exact);
+  const Expected expected = model_run(input, mode);
 
   PiecesInput pieces(input, data[0]);
   std::istream in(&pieces);
   std::ostringstream out;
   std::ostringstream err;
-  const int status = console::answer_csv_lines(exact ? nullptr : &tables, {in, out, err});
-  if (out.str() != expected.out || err.str() != expected.err || status != expected.status) {
-    // For whoever replays the finding: where the two part.
-    for (const auto &[got, wanted] :
-         {std::pair{out.str(), expected.out}, {err.str(), expected.err}}) {
+  const int status =
+      mode.crisp ? console::run_crisp_csv_queries({in, out, err},
+                                                  methods[static_cast<std::size_t>(mode.method)])
+                 : console::answer_csv_lines(mode.exact ? nullptr : &tables, {in, out, err});
+  if (!model::matches(out.str(), expected.out) || err.str() != expected.err ||
+      status != expected.status) {
+    std::fprintf(stderr, "out:\n%s\n", out.str().c_str());
+    // For whoever replays the finding: where the messages part.
+    for (const auto &[got, wanted] : {std::pair{err.str(), expected.err}}) {
       const auto where = std::mismatch(got.begin(), got.end(), wanted.begin(), wanted.end());
       std::fprintf(stderr, "got ...%.80s\nwanted ...%.80s\n",
                    got.substr(static_cast<std::size_t>(where.first - got.begin())).c_str(),

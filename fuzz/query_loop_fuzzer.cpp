@@ -1,9 +1,11 @@
 // libFuzzer target: arbitrary bytes as the query loop's input. An independent
 // model of the session says exactly what the loop must write and return. An
 // input that starts with "--exact" and a line end runs an exact session, which
-// evaluates the rules at the values themselves; one that then (or at once)
-// has "--explain" and a line end runs an explained session on the rest, and
-// the model explains each answer its own way.
+// evaluates the rules at the values themselves; one that starts with "--crisp"
+// or "--crisp=METHOD" and a line end a crisp session, whose levels the model
+// knows to a tolerance; one that then (or at once) has "--explain" and a line
+// end runs an explained session on the rest, and the model explains each
+// answer its own way.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +21,8 @@
 #include "console/explanation.hpp"
 #include "console/number_token.hpp"
 #include "console/query_loop.hpp"
+#include "crisp_model.hpp"
+#include "fuzzy/crisp_level.hpp"
 #include "fuzzy/fuzzy_operators.hpp"
 #include "fuzzy/fuzzy_sets.hpp"
 #include "session_model.hpp"
@@ -28,12 +32,14 @@ namespace {
 // Every complete query costs two full passes over the tables; more per input
 // would only slow the search down without reaching new code.
 constexpr int max_queries_per_input = 4;
+// A crisp query builds no table.
+constexpr int max_crisp_queries_per_input = 64;
 
 constexpr std::array<std::string_view, 3> prompts = {
     "Input speed: ", "Input distance: ", "Input brake: "};
 
 struct Expected {
-  std::string out;
+  model::Pieces out;
   std::string err;
   int status = 0;
   int complete_queries = 0;
@@ -45,10 +51,35 @@ bool is_space(char c) {
 
 constexpr std::string_view exact_mode = "--exact\n";
 constexpr std::string_view explain_mode = "--explain\n";
+constexpr std::string_view crisp_mode = "--crisp";
+
+// The method a line "--crisp" or "--crisp=METHOD" names; false for none.
+bool crisp_method(std::string_view line, model::Method &method) {
+  if (line == crisp_mode) {
+    method = model::Method::centroid;
+    return true;
+  }
+  for (std::size_t i = 0; i < std::size(model::method_names); ++i) {
+    if (line.substr(crisp_mode.size()) == "=" + std::string(model::method_names[i])) {
+      method = static_cast<model::Method>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+fuzzy::CrispMethod program_method(model::Method method) {
+  constexpr std::array<fuzzy::CrispMethod, 5> by_model{
+      fuzzy::CrispMethod::centroid, fuzzy::CrispMethod::bisector, fuzzy::CrispMethod::mom,
+      fuzzy::CrispMethod::som, fuzzy::CrispMethod::lom};
+  return by_model[static_cast<std::size_t>(method)];
+}
 
 struct Mode {
   bool exact = false;
   bool explained = false;
+  bool crisp = false;
+  model::Method method = model::Method::centroid;
 };
 
 // The grid coordinate a typed value stands for, or -1 when it is off the grid.
@@ -164,14 +195,84 @@ constexpr std::array<std::string_view, 3> names = {"speed", "distance", "brake"}
 
 enum class CycleEnd { answered, rejected, input_ended };
 
-// One cycle: its prompts, and its result when all three values read.
+std::string streamed(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// Why no rule fires at values within their ranges: for each rule, the first
+// antecedent that is 0.
+std::string no_rule_line(double s, double d, const model::Strengths &w) {
+  struct Reason {
+    std::string variable;
+    double value;
+    std::string set;
+    std::string feet;
+  };
+  const Reason first = w.speed_20 > 0 ? Reason{"distance", d, "distance_700", " (500 to 900)"}
+                                      : Reason{"speed", s, "speed_20", " (12 to 28)"};
+  const Reason second = w.speed_28 > 0 ? Reason{"distance", d, "distance_500", " (300 to 700)"}
+                                       : Reason{"speed", s, "speed_28", " (20 to 36)"};
+  std::string line = "no crisp value: no rule fires, as " + first.variable + ' ' +
+                     model::shortest_text(first.value) + " is not inside " + first.set + first.feet;
+  if (first.variable == second.variable) {
+    line += " or " + second.set + second.feet;
+  } else {
+    line += " and " + second.variable + ' ' + model::shortest_text(second.value) + " not inside " +
+            second.set + second.feet;
+  }
+  return line + '\n';
+}
+
+// A crisp cycle's answer after its two values: the level to a tolerance, and
+// explained, the strengths exactly, the corners, the arithmetic and the plot
+// counted as lines, and the marker with the level.
+void crisp_answer(Expected &expected, double s, double d, Mode mode) {
+  if (!in_range(s, highest[0]) || !in_range(d, highest[1])) {
+    if (mode.explained) {
+      expected.out.text(outside_line({s, d, 0}));
+    }
+    return;
+  }
+  const model::Strengths w = model::strengths(s, d);
+  const std::optional<double> level = model::crisp_level(w, mode.method);
+  if (!level) {
+    if (mode.explained) {
+      expected.out.text(no_rule_line(s, d, w));
+    }
+    return;
+  }
+  expected.out.text("Brake = ");
+  expected.out.number(*level);
+  expected.out.text("\n");
+  if (!mode.explained) {
+    return;
+  }
+  expected.out.text("  at speed " + model::shortest_text(s) + ", distance " +
+                    model::shortest_text(d) + "\n");
+  expected.out.text("  rule 1: min(speed_20 " + streamed(w.speed_20) + ", distance_700 " +
+                    streamed(w.distance_700) + ") = " + streamed(w.rule1) + "\n");
+  expected.out.text("  rule 2: min(speed_28 " + streamed(w.speed_28) + ", distance_500 " +
+                    streamed(w.distance_500) + ") = " + streamed(w.rule2) + "\n");
+  expected.out.text("  B(x) = max(" + streamed(w.rule1) + " * brake_4(x), " + streamed(w.rule2) +
+                    " * brake_5(x))\n");
+  expected.out.lines(2 + 8 + 2); // corners, arithmetic; 8 rows, the axis and its ticks
+  expected.out.blanks();
+  expected.out.text("^ " + std::string(model::method_names[static_cast<int>(mode.method)]) + ' ');
+  expected.out.number(*level);
+  expected.out.text("\n");
+}
+
+// One cycle: its prompts, and its result when all its values read.
 CycleEnd model_cycle(Cursor &cursor, Expected &expected, Mode mode) {
   std::array<double, 3> values{};
-  for (std::size_t field = 0; field < values.size(); ++field) {
-    expected.out += prompts[field];
+  const std::size_t field_count = mode.crisp ? 2 : values.size();
+  for (std::size_t field = 0; field < field_count; ++field) {
+    expected.out.text(prompts[field]);
     const auto token = next_token(cursor);
     if (!token) {
-      expected.out += '\n';
+      expected.out.text("\n");
       if (field > 0) {
         expected.err += "fuzzy_brake: input ended before the query was complete\n";
         expected.status = 1;
@@ -183,31 +284,32 @@ CycleEnd model_cycle(Cursor &cursor, Expected &expected, Mode mode) {
       expected.err +=
           "fuzzy_brake: " + model::rejected_value(names[field], *token, parsed.reading) + "\n";
       skip_line(cursor);
-      expected.out += '\n';
+      expected.out.text("\n");
       return CycleEnd::rejected;
     }
     values[field] = parsed.value;
   }
   expected.complete_queries += 1;
-  if (mode.exact) {
+  if (mode.crisp) {
+    crisp_answer(expected, values[0], values[1], mode);
+  } else if (mode.exact) {
     if (in_range(values[0], highest[0]) && in_range(values[1], highest[1]) &&
         in_range(values[2], highest[2])) {
-      expected.out += exact_answer(values, mode.explained);
+      expected.out.text(exact_answer(values, mode.explained));
     } else if (mode.explained) {
-      expected.out += outside_line(values);
+      expected.out.text(outside_line(values));
     }
-    expected.out += '\n';
-    return CycleEnd::answered;
+  } else {
+    const int s = grid_coordinate(values[0], 40);
+    const int d = grid_coordinate(values[1], 1000);
+    const int b = grid_coordinate(values[2], 10);
+    if (s >= 0 && d >= 0 && b >= 0) {
+      expected.out.text(grid_answer(s, d, b, mode.explained));
+    } else if (mode.explained) {
+      expected.out.text(off_grid_line(values));
+    }
   }
-  const int s = grid_coordinate(values[0], 40);
-  const int d = grid_coordinate(values[1], 1000);
-  const int b = grid_coordinate(values[2], 10);
-  if (s >= 0 && d >= 0 && b >= 0) {
-    expected.out += grid_answer(s, d, b, mode.explained);
-  } else if (mode.explained) {
-    expected.out += off_grid_line(values);
-  }
-  expected.out += '\n';
+  expected.out.text("\n");
   return CycleEnd::answered;
 }
 
@@ -238,13 +340,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   mode.exact = input.starts_with(exact_mode);
   if (mode.exact) {
     input.remove_prefix(exact_mode.size());
+  } else if (input.starts_with(crisp_mode)) {
+    const std::size_t end = input.find('\n');
+    if (end == std::string_view::npos || !crisp_method(input.substr(0, end), mode.method)) {
+      return -1;
+    }
+    mode.crisp = true;
+    input.remove_prefix(end + 1);
   }
   mode.explained = input.starts_with(explain_mode);
   if (mode.explained) {
     input.remove_prefix(explain_mode.size());
   }
   const Expected expected = model_session(input, mode);
-  if (expected.complete_queries > max_queries_per_input) {
+  if (expected.complete_queries >
+      (mode.crisp ? max_crisp_queries_per_input : max_queries_per_input)) {
     return -1; // keep such inputs out of the corpus
   }
 
@@ -253,10 +363,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::ostringstream err;
   const console::Detail detail =
       mode.explained ? console::Detail::explained : console::Detail::degree;
-  const int status = mode.exact ? console::run_exact_queries({in, out, err}, detail)
-                                : console::run_queries(tables, {in, out, err}, detail);
+  int status = 0;
+  if (mode.crisp) {
+    status = console::run_crisp_queries({in, out, err}, program_method(mode.method), detail);
+  } else if (mode.exact) {
+    status = console::run_exact_queries({in, out, err}, detail);
+  } else {
+    status = console::run_queries(tables, {in, out, err}, detail);
+  }
 
-  if (out.str() != expected.out || err.str() != expected.err || status != expected.status) {
+  if (!model::matches(out.str(), expected.out) || err.str() != expected.err ||
+      status != expected.status) {
+    std::fprintf(stderr, "out: %s\nerr: %s\nstatus %d, wanted %d\n", out.str().c_str(),
+                 err.str().c_str(), status, expected.status);
     std::abort();
   }
   return 0;

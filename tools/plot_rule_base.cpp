@@ -1,18 +1,22 @@
 // plot_rule_base: draws the braking model as SVG, straight from the model's own
 // sets and rule tables: the six membership functions, and Total_Mui over
-// speed x distance at every brake level where a rule fires.
+// speed x distance at every brake level where a rule fires; or, with
+// --control-surface, the crisp brake level (the centroid) over speed x distance.
 //
-// Usage: plot_rule_base [OUT.svg]   (standard output without an argument)
+// Usage: plot_rule_base [--control-surface] [OUT.svg]   (standard output without OUT.svg)
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fuzzy/crisp_level.hpp"
 #include "fuzzy/grid.hpp"
 #include "fuzzy/rule_base.hpp"
 #include "fuzzy/rule_tables.hpp"
@@ -213,7 +217,8 @@ std::string heat_map_panel(const Panel &p, const fuzzy::RuleTables &tables, int 
   return svg;
 }
 
-std::string colour_scale(const Panel &p) {
+// A vertical ramp labelled from p.y_min to p.y_max in quarters.
+std::string colour_scale(const Panel &p, const std::string &title = "Total_Mui") {
   std::string svg = R"(<defs><linearGradient id="scale" x1="0" y1="1" x2="0" y2="0">)";
   for (int i = 0; i <= 4; ++i) {
     svg +=
@@ -226,9 +231,10 @@ std::string colour_scale(const Panel &p) {
   for (int i = 0; i <= 4; ++i) {
     const double y = p.top + p.height - i / 4.0 * p.height;
     svg += line(p.left + p.width, y, p.left + p.width + 5, y);
-    svg += text(p.left + p.width + 8, y + 4, format("%g", i / 4.0), "start", 11);
+    svg += text(p.left + p.width + 8, y + 4, format("%g", p.y_min + i / 4.0 * (p.y_max - p.y_min)),
+                "start", 11);
   }
-  svg += text(p.left + p.width / 2, p.top - 10, "Total_Mui", "middle", 12);
+  svg += text(p.left + p.width / 2, p.top - 10, title, "middle", 12);
   return svg;
 }
 
@@ -322,19 +328,115 @@ std::string rule_base_svg() {
   return svg;
 }
 
+double tenths(double x) { return std::round(x * 10) / 10; }
+
+// The centroid's range where a rule fires: the peaks of the two brake sets.
+constexpr double lowest_level = 4;
+constexpr double highest_level = 5;
+constexpr const char *no_rule_colour = "#e4e4e4";
+
+// The crisp level over speed x distance: one cell per speed step and distance
+// step, neighbouring cells of one colour (to a hundredth of the range) merged.
+std::string control_surface_panel(const Panel &p) {
+  std::string svg = R"(<g shape-rendering="crispEdges">)";
+  svg += "\n";
+  for (int s = 0; s < fuzzy::SPEED_STEPS; ++s) {
+    int run_start = 0;
+    long run_level = -2; // -1: no rule fires
+    auto close_run = [&](int end) {
+      // Edges rounded as written, so that neighbouring cells share them and no
+      // hairline of the background shows between two.
+      const double x0 = tenths(to_x(p, std::max(0.0, run_start - 0.5)));
+      const double x1 = tenths(to_x(p, std::min(1000.0, end - 0.5)));
+      const double y0 = tenths(to_y(p, s + 1));
+      const double y1 = tenths(to_y(p, s));
+      const std::string fill =
+          run_level < 0 ? no_rule_colour
+                        : heat_colour(static_cast<double>(run_level) / colour_levels);
+      svg += format(R"(<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="%s"/>)", x0, y0,
+                    x1 - x0, y1 - y0, fill.c_str()) +
+             "\n";
+    };
+    for (int d = 0; d < fuzzy::DISTANCE_STEPS; ++d) {
+      const std::optional<double> level = fuzzy::brake_level(s, d);
+      const long quantised =
+          level ? std::lround((*level - lowest_level) / (highest_level - lowest_level) *
+                              colour_levels)
+                : -1;
+      if (quantised != run_level) {
+        if (run_level >= -1) {
+          close_run(d);
+        }
+        run_start = d;
+        run_level = quantised;
+      }
+    }
+    close_run(fuzzy::DISTANCE_STEPS);
+  }
+  svg += "</g>\n";
+  svg += axes(p, 100, 5, "distance", "speed");
+  return svg;
+}
+
+std::string control_surface_svg() {
+  constexpr int width = 880;
+  constexpr int height = 600;
+  std::string svg = format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" )"
+                           R"(viewBox="0 0 %d %d" font-family="DejaVu Sans, Arial, sans-serif">)",
+                           width, height, width, height) +
+                    "\n";
+  svg += format(R"(<rect width="%d" height="%d" fill="white"/>)", width, height) + "\n";
+  svg += text(width / 2.0, 28, "fuzzy_brake: the control surface, the crisp brake level",
+              "middle", 18, R"( font-weight="bold")");
+  svg += text(width / 2.0, 50,
+              "The centroid of max(" + rule_formula(fuzzy::rule_base[0]) + ", " +
+                  rule_formula(fuzzy::rule_base[1]) + ") over brake 0 to 10",
+              "middle", 12, R"( fill="#444")");
+  const Panel surface{.left = 80,
+                      .top = 80,
+                      .width = 660,
+                      .height = 440,
+                      .x_min = 0,
+                      .x_max = 1000,
+                      .y_min = 0,
+                      .y_max = 41};
+  svg += control_surface_panel(surface);
+  svg += colour_scale(Panel{.left = 770,
+                            .top = 80,
+                            .width = 16,
+                            .height = 440,
+                            .x_min = 0,
+                            .x_max = 1,
+                            .y_min = lowest_level,
+                            .y_max = highest_level},
+                      "brake");
+  svg += format(R"(<rect x="80" y="%d" width="14" height="14" fill="%s"/>)", height - 42,
+                no_rule_colour) +
+         "\n";
+  svg += text(100, height - 30,
+              "no rule fires: no crisp level. Each cell is one speed step by one distance step "
+              "of the grid.",
+              "start", 12, R"( fill="#444")");
+  svg += "</svg>\n";
+  return svg;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  const std::string svg = rule_base_svg();
-  if (argc < 2) {
+  const std::span<char *> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  const bool surface = !arguments.empty() && std::string(arguments[0]) == "--control-surface";
+  const std::span<char *> paths = surface ? arguments.subspan(1) : arguments;
+  const std::string svg = surface ? control_surface_svg() : rule_base_svg();
+  if (paths.empty()) {
     std::cout << svg;
     return std::cout ? 0 : 1;
   }
-  std::ofstream out(argv[1], std::ios::binary);
+  std::ofstream out(paths[0], std::ios::binary);
   out << svg;
   out.close();
   if (!out) {
-    std::cerr << "plot_rule_base: cannot write " << argv[1] << '\n';
+    std::cerr << "plot_rule_base: cannot write " << paths[0] << '\n';
     return 1;
   }
   return 0;

@@ -39,7 +39,7 @@ void write_strength(std::ostream &out, int number, const fuzzy::Rule &rule,
 void write_corners(std::ostream &out, const fuzzy::CombinedSet &set) {
   out << "  corners of B:";
   for (std::size_t i = 0; i < set.point_count; ++i) {
-    if (set.points[i].corner) {
+    if (fuzzy::is_corner(set, i)) {
       out << " (" << set.points[i].x << ", " << set.points[i].mui << ')';
     }
   }

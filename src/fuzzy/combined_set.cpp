@@ -33,7 +33,13 @@ double scaled2(const ScaledSets &s, double x) noexcept {
 }
 
 void add_point(CombinedSet &set, double x, double mui) noexcept {
-  set.points[set.point_count++] = {x, mui, false};
+  set.points[set.point_count++] = {x, mui};
+}
+
+ScaledSets scaled_sets(const CombinedSet &set) noexcept {
+  // NaN strengths fire no rule, as NaN degrees are 0 everywhere else.
+  return {set.rule1.mui_rule > 0.0 ? set.rule1.mui_rule : 0.0,
+          set.rule2.mui_rule > 0.0 ? set.rule2.mui_rule : 0.0};
 }
 
 // The x strictly between knots a and b where the scaled sets cross, if they do.
@@ -62,19 +68,13 @@ double slope_after(const ScaledSets &s, const CombinedSet &set, std::size_t i) n
   return (at_b - at_a) / (b - a);
 }
 
-void mark_corners(const ScaledSets &s, CombinedSet &set) noexcept {
-  for (std::size_t i = 1; i + 1 < set.point_count; ++i) {
-    set.points[i].corner = slope_after(s, set, i - 1) != slope_after(s, set, i);
-  }
-}
-
 CombinedSet combine(const RuleStrength &rule1, const RuleStrength &rule2) noexcept {
-  // NaN strengths fire no rule, as NaN degrees are 0 everywhere else.
-  const ScaledSets s{rule1.mui_rule > 0.0 ? rule1.mui_rule : 0.0,
-                     rule2.mui_rule > 0.0 ? rule2.mui_rule : 0.0};
   CombinedSet set{rule1, rule2, {}, 0};
+  const ScaledSets s = scaled_sets(set);
+  // Where no rule fires, as at most points of the control surface, nothing crosses.
+  const bool any = s.strength1 > 0.0 || s.strength2 > 0.0;
   for (std::size_t k = 0; k < knots.size(); ++k) {
-    if (k > 0) {
+    if (any && k > 0) {
       double x = 0.0;
       if (crossing(s, knots[k - 1], knots[k], x)) {
         add_point(set, x, fuzzy_max(scaled1(s, x), scaled2(s, x)));
@@ -82,7 +82,6 @@ CombinedSet combine(const RuleStrength &rule1, const RuleStrength &rule2) noexce
     }
     add_point(set, knots[k], fuzzy_max(scaled1(s, knots[k]), scaled2(s, knots[k])));
   }
-  mark_corners(s, set);
   return set;
 }
 
@@ -90,6 +89,14 @@ CombinedSet combine(const RuleStrength &rule1, const RuleStrength &rule2) noexce
 
 CombinedSet combine_rules(double speed, double distance) noexcept {
   return combine(rule_strength(rule_1, speed, distance), rule_strength(rule_2, speed, distance));
+}
+
+bool is_corner(const CombinedSet &set, std::size_t i) noexcept {
+  if (i == 0 || i + 1 >= set.point_count) {
+    return false;
+  }
+  const ScaledSets s = scaled_sets(set);
+  return slope_after(s, set, i - 1) != slope_after(s, set, i);
 }
 
 CombinedSet combine_strengths(double strength1, double strength2) noexcept {

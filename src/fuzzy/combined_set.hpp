@@ -26,9 +26,8 @@ constexpr RuleStrength rule_strength(const Rule &rule, double speed, double dist
 }
 
 struct SetPoint {
-  double x;    // a brake level
-  double mui;  // B(x)
-  bool corner; // B's slope changes here
+  double x;   // a brake level
+  double mui; // B(x)
 };
 
 // The brake range's ends, the brake sets' feet and peaks, and at most one
@@ -57,6 +56,10 @@ constexpr double combined_mui(const CombinedSet &set, double x) noexcept {
   const double w2 = set.rule2.mui_rule > 0.0 ? set.rule2.mui_rule : 0.0;
   return fuzzy_max(w1 * membership(rule_1.brake_set, x), w2 * membership(rule_2.brake_set, x));
 }
+
+// True when B's slope changes at point i: a corner of B, as a learner would
+// draw it. The ends of the brake range are none.
+bool is_corner(const CombinedSet &set, std::size_t i) noexcept;
 
 // True when some rule fires, so that B has an area.
 constexpr bool any_rule_fires(const CombinedSet &set) noexcept {

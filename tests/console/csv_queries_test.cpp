@@ -426,9 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCrispLine{"speed,distance,brake", "more than 2 fields; a query is speed, distance"},
         RejectedCrispLine{"1e400,1", "speed: \"1e400\" is out of range for a double"},
         RejectedCrispLine{"nan 1", "speed: \"nan\" is not a number"},
-        RejectedCrispLine{"1 " + std::string(1025, '7'),
-                          "distance: \"" + std::string(40, '7') +
-                              "\"... is too long to be a number"},
+        RejectedCrispLine{"1 " + std::string(1025, '7'), "distance: \"" + std::string(40, '7') +
+                                                             "\"... is too long to be a number"},
         // Not on the first line, so not a header.
         RejectedCrispLine{"speed,distance", "speed: \"speed\" is not a number"}));
 

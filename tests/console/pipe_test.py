@@ -14,6 +14,7 @@ import sys
 import tempfile
 import time
 import unittest
+from fractions import Fraction
 
 BINARY = ""
 TIMEOUT = 10  # seconds for one run or one read; a query takes milliseconds
@@ -734,6 +735,145 @@ class Table(unittest.TestCase):
             finally:
                 proc.kill()
         self.assertEqual(err, b"fuzzy_brake: cannot write standard output: Broken pipe\n")
+
+
+CRISP_PROMPTS = b"Input speed: Input distance: "
+CRISP_CSV_HEADER = b"speed,distance,brake,status\n"
+
+
+def crisp_queries():
+    """tests/crisp_queries.txt: the method, the typed speed and distance, what is written."""
+    return [(typed.split(b" ", 1)[0].decode(), typed.split(b" ", 1)[1], written)
+            for typed, written in explained_queries("crisp_queries.txt")]
+
+
+def exact_centroid(speed: int, distance: int):
+    """The centroid of the combined set in exact rational arithmetic, from the doubles the sets
+    give for the strengths: each piece of B between the brake sets' feet, peaks and the points
+    where the two scaled triangles cross. None when no rule fires."""
+    w1 = Fraction(fire(degree("speed_20", speed), degree("distance_700", distance), 1.0))
+    w2 = Fraction(fire(degree("speed_28", speed), degree("distance_500", distance), 1.0))
+    if w1 == 0 and w2 == 0:
+        return None
+
+    def triangle(left, peak, right, x):
+        if left <= x <= peak:
+            return (x - left) / (peak - left)
+        if peak <= x <= right:
+            return (right - x) / (right - peak)
+        return Fraction(0)
+
+    def scaled(x):
+        return w1 * triangle(2, 4, 6, x), w2 * triangle(3, 5, 7, x)
+
+    xs = [Fraction(k) for k in (2, 3, 4, 5, 6, 7)]
+    for a, b in zip(xs[:-1], xs[1:]):
+        (p_a, q_a), (p_b, q_b) = scaled(a), scaled(b)
+        if (p_a - q_a) * (p_b - q_b) < 0:
+            xs.append(a + (b - a) * (p_a - q_a) / ((p_a - q_a) - (p_b - q_b)))
+    xs.sort()
+    area = moment = Fraction(0)
+    for a, b in zip(xs[:-1], xs[1:]):
+        y_a, y_b = max(scaled(a)), max(scaled(b))
+        area += (b - a) * (y_a + y_b) / 2
+        moment += (b - a) * (y_a * (2 * a + b) + y_b * (a + 2 * b)) / 6
+    return moment / area
+
+
+class Crisp(unittest.TestCase):
+    CASES = crisp_queries()
+
+    def test_the_table_is_there(self):
+        self.assertTrue(self.CASES, "tests/crisp_queries.txt holds no query")
+
+    def test_each_query_alone_explained(self):
+        for method, typed, written in self.CASES:
+            with self.subTest(method=method, typed=typed):
+                self.assertEqual(run(typed + b"\n", f"--crisp={method}", "--explain"),
+                                 (CRISP_PROMPTS + written + b"\n" + CLOSING, b"", 0))
+
+    def test_all_queries_of_a_method_in_one_run(self):
+        for method in ("centroid", "bisector", "mom", "som", "lom"):
+            cases = [(typed, written) for m, typed, written in self.CASES if m == method]
+            with self.subTest(method=method):
+                out, err, status = run(b"\n".join(typed for typed, _ in cases) + b"\n",
+                                       f"--crisp={method}")
+                results = [written.split(b"\n")[0] for _, written in cases]
+                self.assertEqual(out, b"".join(
+                    CRISP_PROMPTS + (result + b"\n" if result.startswith(b"Brake = ") else b"") +
+                    b"\n" for result in results) + CLOSING)
+                self.assertEqual((err, status), (b"", 0))
+
+    def test_piped_a_session_asks_for_speed_and_distance_alone(self):
+        self.assertEqual(run(b"22 650\n24\n600\n", "--crisp"), (
+            b"Input speed: Input distance: Brake = 4.12745\n\n"
+            b"Input speed: Input distance: Brake = 4.5\n\nInput speed: \n", b"", 0))
+        self.assertEqual(run(b"22 650\n24\n", "--crisp", "--exact"), (
+            b"Input speed: Input distance: Brake = 4.12745\n\nInput speed: Input distance: \n",
+            b"fuzzy_brake: input ended before the query was complete\n", 1))
+        self.assertEqual(run(b"fast\n22 650\n", "--crisp")[1:],
+                         (b'fuzzy_brake: speed: "fast" is not a number\n', 1))
+
+    def test_an_unknown_method_is_refused_before_anything_is_read(self):
+        for args, shown in ((("--crisp=median",), b"'median'"), (("--crisp=",), b"''"),
+                            (("--table", "--crisp=CENTROID"), b"'CENTROID'")):
+            with self.subTest(args=args):
+                self.assertEqual(run(b"22 650\n", *args), (
+                    b"", b"fuzzy_brake: unknown method " + shown +
+                    b" for --crisp (centroid, bisector, mom, som, lom)\n" + USAGE_HINT, 2))
+        self.assertEqual(run(b"", "--crisp=som", "--crisp=lom"), (
+            b"", b"fuzzy_brake: --crisp=som and --crisp=lom cannot be used together\n" +
+            USAGE_HINT, 2))
+
+    def test_the_control_surface_as_an_exact_model_gives_it(self):
+        out, err, status = run(b"", "--table", "--crisp")
+        self.assertEqual((err, status), (b"", 0))
+        rows = out.split(b"\n")
+        self.assertEqual(rows[0], b"speed,distance,brake")
+        self.assertEqual(rows[-1], b"")
+        self.assertEqual(len(rows), 41 * 1001 + 2)
+        number = 1
+        for s in range(41):
+            for d in range(1001):
+                centroid = exact_centroid(s, d)
+                wanted = b"%d,%d," % (s, d) + (b"%g" % centroid if centroid is not None else b"")
+                if rows[number] != wanted:
+                    self.fail(f"row {number}: {rows[number]!r}, expected {wanted!r}")
+                number += 1
+        self.assertIn(b"22,650,4.12745", rows)
+
+    def test_csv_lines_with_every_status(self):
+        out, err, status = run(b"speed,distance\n22,650\n5 650\r\n41,1\n\n22\n1,2,3\n"
+                               b"abc,1\n24,600", "--csv", "--crisp")
+        self.assertEqual(out, CRISP_CSV_HEADER + b"22,650,4.12745,ok\n5,650,,no_rule\n"
+                              b"41,1,,outside\n,,,rejected\n,,,rejected\n,,,rejected\n"
+                              b"24,600,4.5,ok\n")
+        self.assertEqual(err, b"fuzzy_brake: line 6: only 1 field; a query is speed, distance\n"
+                              b"fuzzy_brake: line 7: more than 2 fields; a query is speed, "
+                              b"distance\n"
+                              b'fuzzy_brake: line 8: speed: "abc" is not a number\n')
+        self.assertEqual(status, 1)
+
+    def test_a_pipe_that_pauses_gets_each_row_before_it_ends(self):
+        with subprocess.Popen(command("--csv", "--crisp=bisector"), stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0) as proc:
+            try:
+                self.assertEqual(read_expected(proc.stdout, CRISP_CSV_HEADER), CRISP_CSV_HEADER)
+                proc.stdin.write(b"22,650\n")
+                self.assertEqual(read_expected(proc.stdout, b"22,650,4.06351,ok\n"),
+                                 b"22,650,4.06351,ok\n")
+                proc.stdin.write(b"1,2,3")  # rejected at its third field, line end or not
+                self.assertEqual(read_expected(proc.stdout, b",,,rejected\n"), b",,,rejected\n")
+                proc.stdin.write(b"\n24,6")
+                time.sleep(0.2)
+                proc.stdin.write(b"00\n")
+                self.assertEqual(read_expected(proc.stdout, b"24,600,4.5,ok\n"),
+                                 b"24,600,4.5,ok\n")
+                proc.stdin.close()
+                self.assertEqual(proc.wait(timeout=time_left()), 1)
+                self.assertEqual(read_to_end(proc.stdout), b"")
+            finally:
+                proc.kill()
 
 
 def csv_file(name: str) -> bytes:

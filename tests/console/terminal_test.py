@@ -215,6 +215,65 @@ class Terminal(unittest.TestCase):
             "22 650 4.5", "22,650,4.5,0.75,ok", "fast,1,1", ",,,,rejected",
             'fuzzy_brake: line 3: speed: "fast" is not a number', ""])
 
+    def test_a_crisp_session(self):
+        session = TerminalSession("--crisp")
+        session.wait_for(b"Input speed: ")
+        session.type(b"22\n")
+        session.wait_for(b"Input distance: ")
+        session.type(b"650\n")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        session.type(b"5 650\n")
+        session.wait_for(b"650\r\nInput distance: \r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 22", "Input distance: 650", "Brake = 4.12745", "",
+            "Input speed: 5 650", "Input distance: ", "Input speed: ", ""])
+
+    def test_a_crisp_session_explained_shows_the_set(self):
+        session = TerminalSession("--crisp=som", "--explain")
+        session.wait_for(b"Input speed: ")
+        session.type(b"24 600\n")
+        session.wait_for(b"^ som 4\r\n\r\nInput speed: ")
+        session.type(b"5 650\n")
+        session.wait_for(b"(20 to 36)\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 24 600", "Input distance: Brake = 4",
+            "  at speed 24, distance 600",
+            "  rule 1: min(speed_20 0.5, distance_700 0.5) = 0.5",
+            "  rule 2: min(speed_28 0.5, distance_500 0.5) = 0.5",
+            "  B(x) = max(0.5 * brake_4(x), 0.5 * brake_5(x))",
+            "  corners of B: (2, 0) (4, 0.5) (4.5, 0.375) (5, 0.5) (7, 0)",
+            "  som: B is largest, 0.5, first at 4",
+            "  0.5 |                    #    #",
+            "      |                   ###  ###",
+            "      |                 ############",
+            "      |                ##############",
+            "      |               ################",
+            "      |              ##################",
+            "      |            ######################",
+            "      |           ########################",
+            "    0 +---------------------------------------------------",
+            "       0    1    2    3    4    5    6    7    8    9    10",
+            "                           ^ som 4", "",
+            "Input speed: 5 650",
+            "Input distance: no crisp value: no rule fires, as speed 5 is not inside speed_20 "
+            "(12 to 28) or speed_28 (20 to 36)", "",
+            "Input speed: ", ""])
+
+    def test_crisp_csv_lines_typed_at_a_terminal(self):
+        session = TerminalSession("--csv", "--crisp")
+        session.wait_for(b"speed,distance,brake,status\r\n")
+        session.type(b"22,650\n")
+        session.wait_for(b"22,650\r\n22,650,4.12745,ok\r\n")
+        session.type(b"22,650,4\n")
+        session.wait_for(b"a query is speed, distance\r\n")
+        self.assertEqual(session.finish(), 1)
+        self.assertEqual(shown_lines(session.screen), [
+            "speed,distance,brake,status", "22,650", "22,650,4.12745,ok", "22,650,4",
+            ",,,rejected", "fuzzy_brake: line 2: more than 2 fields; a query is speed, distance",
+            ""])
+
     def test_the_table_at_a_terminal(self):
         session = TerminalSession("--table")
         self.assertEqual(session.wait_for_exit(), 0)

@@ -64,8 +64,8 @@ std::vector<HandWorked> hand_worked() {
       {"20 600", fuzzy::combine_rules(20, 600), 4, 4, 4, 4, 4},
       // A strength of exactly 1 beside 1/2, no crossing: area 9/4, moment 19/2;
       // half the area, 9/8, is reached at 4 + t, t - t^2 / 4 = 1/8.
-      {"w 1 1/2", fuzzy::combine_strengths(1, 0.5), 38.0 / 9.0, 6.0 - std::sqrt(14.0) / 2.0, 4,
-       4, 4},
+      {"w 1 1/2", fuzzy::combine_strengths(1, 0.5), 38.0 / 9.0, 6.0 - std::sqrt(14.0) / 2.0, 4, 4,
+       4},
   };
 }
 
@@ -115,7 +115,7 @@ std::ostream &operator<<(std::ostream &out, const Corner &c) {
 std::vector<Corner> corners(const fuzzy::CombinedSet &set) {
   std::vector<Corner> found;
   for (std::size_t i = 0; i < set.point_count; ++i) {
-    if (set.points[i].corner) {
+    if (fuzzy::is_corner(set, i)) {
       found.push_back({set.points[i].x, set.points[i].mui});
     }
   }
@@ -172,10 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
     RangesAndFeet, NoLevelTest,
     testing::Values(NoLevel{0, 0}, NoLevel{0, 1000}, NoLevel{40, 0}, NoLevel{40, 1000},
                     NoLevel{12, 700}, NoLevel{36, 500}, NoLevel{20, 900}, NoLevel{28, 300},
-                    NoLevel{24, 100}, NoLevel{5, 650}, NoLevel{-0.0001, 700},
-                    NoLevel{40.0001, 700}, NoLevel{24, -1e-9}, NoLevel{24, 1000.5},
-                    NoLevel{nan, 600}, NoLevel{24, nan}, NoLevel{inf, 600},
-                    NoLevel{24, -inf}));
+                    NoLevel{24, 100}, NoLevel{5, 650}, NoLevel{-0.0001, 700}, NoLevel{40.0001, 700},
+                    NoLevel{24, -1e-9}, NoLevel{24, 1000.5}, NoLevel{nan, 600}, NoLevel{24, nan},
+                    NoLevel{inf, 600}, NoLevel{24, -inf}));
 
 TEST(CrispLevel, AtTheEndsOfTheRangesWhereARuleFires) {
   // Both ends belong to the range: -0 is 0, and a rule can fire at neither
@@ -211,7 +210,8 @@ Sampled integrate_numerically(double w1, double w2) {
   for (int i = 0; i < steps; ++i) {
     const double a = mui[static_cast<std::size_t>(i)];
     const double b = mui[static_cast<std::size_t>(i) + 1];
-    running[static_cast<std::size_t>(i) + 1] = running[static_cast<std::size_t>(i)] + h * (a + b) / 2;
+    running[static_cast<std::size_t>(i) + 1] =
+        running[static_cast<std::size_t>(i)] + h * (a + b) / 2;
     moment += h * (a * i * h + b * (i + 1) * h) / 2;
     highest = std::max(highest, a);
   }

@@ -24,6 +24,7 @@ FILES = {
     "./usr/share/doc/fuzzy-brake/changelog.gz",
     "./usr/share/doc/fuzzy-brake/README.md",
     "./usr/share/doc/fuzzy-brake/docs/rule_base.svg",
+    "./usr/share/doc/fuzzy-brake/docs/control_surface.svg",
 }
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -105,6 +106,7 @@ class DebianPackage(unittest.TestCase):
             with open(os.path.join(doc, "README.md"), encoding="utf-8") as readme:
                 links = relative_links(readme.read())
             self.assertIn("docs/rule_base.svg", links)
+            self.assertIn("docs/control_surface.svg", links)
             self.assertIn("copyright", links)
             for link in links:
                 self.assertTrue(os.path.isfile(os.path.join(doc, link)), link)
