@@ -109,52 +109,67 @@ struct Pieces {
   void blanks() { list.push_back({Piece::Kind::blanks}); }
 };
 
+// Each matcher takes its piece at `at` and moves past it; false when `out`
+// does not hold it there.
+inline bool match_number(std::string_view out, std::size_t &at, double number) {
+  const std::size_t end = out.find_first_not_of("0123456789.e+-", at);
+  const std::string text(out.substr(at, end - at));
+  char *parsed_end = nullptr;
+  const double value = std::strtod(text.c_str(), &parsed_end);
+  if (text.empty() || *parsed_end != '\0' || !(std::fabs(value - number) <= number_tolerance)) {
+    return false;
+  }
+  // Written as the stream's default format writes the value it holds.
+  std::ostringstream again;
+  again << value;
+  at = end == std::string_view::npos ? out.size() : end;
+  return again.str() == text;
+}
+
+inline bool match_lines(std::string_view out, std::size_t &at, std::size_t count) {
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t end = out.find('\n', at);
+    if (end == std::string_view::npos) {
+      return false;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+inline bool match_blanks(std::string_view out, std::size_t &at) {
+  const std::size_t end = out.find_first_not_of(' ', at);
+  if (end == at || end == std::string_view::npos) {
+    return false;
+  }
+  at = end;
+  return true;
+}
+
+inline bool match_piece(std::string_view out, std::size_t &at, const Piece &piece) {
+  switch (piece.kind) {
+  case Piece::Kind::text:
+    if (out.substr(at, piece.text.size()) != piece.text) {
+      return false;
+    }
+    at += piece.text.size();
+    return true;
+  case Piece::Kind::number:
+    return match_number(out, at, piece.number);
+  case Piece::Kind::lines:
+    return match_lines(out, at, piece.count);
+  case Piece::Kind::blanks:
+    return match_blanks(out, at);
+  }
+  return false;
+}
+
 // True when `out` is exactly what the pieces say.
 inline bool matches(std::string_view out, const Pieces &expected) {
   std::size_t at = 0;
   for (const Piece &piece : expected.list) {
-    switch (piece.kind) {
-    case Piece::Kind::text:
-      if (out.substr(at, piece.text.size()) != piece.text) {
-        return false;
-      }
-      at += piece.text.size();
-      break;
-    case Piece::Kind::number: {
-      const std::size_t end = out.find_first_not_of("0123456789.e+-", at);
-      const std::string text(out.substr(at, end - at));
-      char *parsed_end = nullptr;
-      const double value = std::strtod(text.c_str(), &parsed_end);
-      if (text.empty() || *parsed_end != '\0' ||
-          !(std::fabs(value - piece.number) <= number_tolerance)) {
-        return false;
-      }
-      // Written as the stream's default format writes the value it holds.
-      std::ostringstream again;
-      again << value;
-      if (again.str() != text) {
-        return false;
-      }
-      at = end == std::string_view::npos ? out.size() : end;
-      break;
-    }
-    case Piece::Kind::lines:
-      for (std::size_t n = 0; n < piece.count; ++n) {
-        const std::size_t end = out.find('\n', at);
-        if (end == std::string_view::npos) {
-          return false;
-        }
-        at = end + 1;
-      }
-      break;
-    case Piece::Kind::blanks: {
-      const std::size_t end = out.find_first_not_of(' ', at);
-      if (end == at || end == std::string_view::npos) {
-        return false;
-      }
-      at = end;
-      break;
-    }
+    if (!match_piece(out, at, piece)) {
+      return false;
     }
   }
   return at == out.size();

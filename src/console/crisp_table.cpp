@@ -10,7 +10,7 @@
 namespace console {
 namespace {
 
-constexpr std::size_t longest_row = 3 * (longest_number_text + 1);
+constexpr std::size_t longest_row = 3 * (static_cast<std::size_t>(longest_number_text) + 1);
 
 char *put_row(char *at, int speed, int distance, fuzzy::CrispMethod method) noexcept {
   const auto s = static_cast<double>(speed);
