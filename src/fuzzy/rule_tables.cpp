@@ -1,8 +1,10 @@
 #include "fuzzy/rule_tables.hpp"
 
+#include <array>
+
 #include "fuzzy/fuzzy_operators.hpp"
 #include "fuzzy/prefetch.hpp"
-#include "fuzzy/rule_evaluation.hpp"
+#include "fuzzy/rule_base.hpp"
 
 namespace fuzzy {
 namespace {
@@ -22,17 +24,31 @@ void fill_coordinates(GridPoint *points) noexcept {
 
 // The rule is a template argument so that its sets' feet, peaks and slopes are
 // constants in the loop rather than loads and a branch on the slope's form.
-// Each point is evaluated as --exact evaluates any values, so the two agree
-// to the bit by construction.
+// The points are walked in index order, as nested loops over the coordinates
+// the first pass stored, so that each degree is the set's at that coordinate
+// and a degree that does not change along the inner loops is taken from the
+// outer one: the same doubles as --exact gives at any point, to the bit, for a
+// fraction of the arithmetic (11 brake degrees, 1001 distance degrees and 41
+// speed degrees instead of 451451 of each).
 template <const Rule &rule> void fill_rule(GridPoint *points) noexcept {
-  for (std::size_t n = 0; n < GRID_POINTS; ++n) {
-    prefetch_ahead(points, n, GRID_POINTS);
-    GridPoint &p = points[n];
-    const RuleDegrees degrees = evaluate_rule(rule, p.speed, p.distance, p.brake);
-    p.mui_speed = degrees.mui_speed;
-    p.mui_distance = degrees.mui_distance;
-    p.mui_brake = degrees.mui_brake;
-    p.mui_rule = degrees.mui_rule;
+  std::array<double, BRAKE_STEPS> mui_brakes{};
+  for (int b = 0; b < BRAKE_STEPS; ++b) {
+    mui_brakes[static_cast<std::size_t>(b)] = membership(rule.brake_set, b);
+  }
+  std::size_t n = 0;
+  for (int s = 0; s < SPEED_STEPS; ++s) {
+    const double mui_speed = membership(rule.speed_set, s);
+    for (int d = 0; d < DISTANCE_STEPS; ++d) {
+      const double mui_distance = membership(rule.distance_set, d);
+      for (const double mui_brake : mui_brakes) {
+        prefetch_ahead(points, n, GRID_POINTS);
+        GridPoint &p = points[n++];
+        p.mui_speed = mui_speed;
+        p.mui_distance = mui_distance;
+        p.mui_brake = mui_brake;
+        p.mui_rule = fire_rule(mui_speed, mui_distance, mui_brake);
+      }
+    }
   }
 }
 
