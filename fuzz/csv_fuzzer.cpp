@@ -1,12 +1,15 @@
 // libFuzzer target: arbitrary bytes as the input of --csv, handed over in
 // pieces of sizes the input chooses, so that lines and fields are cut
-// anywhere. An independent model splits the lines its own way (at commas
-// first, then at blanks) and says every row, message and the exit status.
+// anywhere. An independent model splits the input into lines (at LF, CR or
+// CR LF, a byte-order mark first passed over) and the lines into fields its
+// own way (at commas first, then at blanks), reads a first line of names as a
+// header, and says every row, message and the exit status.
 // The first byte chooses the mode (odd: exact; with any of its three high
 // bits set: crisp, by the method they choose, whose levels the model knows to
 // a tolerance) and seeds the pieces' sizes.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +25,14 @@
 
 #include "console/csv_queries.hpp"
 #include "console/number_token.hpp"
+#include "console/query_line.hpp"
 #include "crisp_model.hpp"
 #include "fuzzy/rule_tables.hpp"
 #include "session_model.hpp"
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) {
@@ -131,49 +135,164 @@ void crisp_row(Expected &expected, double s, double d, model::Method method) {
   expected.out.text(",ok\n");
 }
 
-void model_line(Expected &expected, std::size_t number, std::string_view line, Mode mode) {
-  const std::vector<std::string_view> fields = fields_of(line);
-  const std::size_t wanted = mode.crisp ? 2 : 3;
-  const std::string query =
-      mode.crisp ? "; a query is speed, distance" : "; a query is speed, distance, brake";
-  // What is found first in reading order: a field of the query's that runs
-  // too long, or one field more than it has.
+// What the header said, once there was one.
+struct Columns {
+  bool mapped = false;
+  std::vector<int> field_of; // for each column: the query's field, or -1
+};
+
+struct Run {
+  Mode mode;
+  std::size_t wanted; // the query's fields
+  Columns columns;
+  bool refused = false;
+};
+
+bool is_number(std::string_view field) {
+  const console::Reading reading = console::parse_number(field).reading;
+  return reading == console::Reading::number || reading == console::Reading::out_of_range;
+}
+
+int name_of(std::string_view field) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i];
+    if (field.size() == name.size() &&
+        std::equal(field.begin(), field.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+std::string needs(std::size_t wanted) {
+  return wanted == 2 ? "; it needs speed and distance" : "; it needs speed, distance and brake";
+}
+
+void refuse(Expected &expected, Run &run, const std::string &why) {
+  expected.err += "fuzzy_brake: line 1: " + why + "\n";
+  expected.status = 1;
+  run.refused = true;
+}
+
+// A first line of names: each of the query's once, any others skipped.
+void take_header(Expected &expected, Run &run, const std::vector<std::string_view> &fields) {
+  std::array<int, 3> seen{};
+  run.columns.field_of.clear();
+  for (const std::string_view field : fields) {
+    int name = field.size() > console::max_number_length ? -1 : name_of(field);
+    if (name >= static_cast<int>(run.wanted)) {
+      name = -1;
+    }
+    if (name >= 0 && seen[static_cast<std::size_t>(name)]++ > 0) {
+      refuse(expected, run,
+             "the header names " + std::string(names[static_cast<std::size_t>(name)]) + " twice" +
+                 needs(run.wanted) + ", once each");
+      return;
+    }
+    run.columns.field_of.push_back(name);
+  }
+  for (std::size_t i = 0; i < run.wanted; ++i) {
+    if (seen[i] == 0) {
+      refuse(expected, run,
+             "the header names no " + std::string(names[i]) + " column" + needs(run.wanted));
+      return;
+    }
+  }
+  run.columns.mapped = true;
+}
+
+// What a row must be, in a message.
+std::string row_needs(const Run &run) {
+  if (run.columns.mapped && run.columns.field_of.size() != run.wanted) {
+    return "; the header names " + std::to_string(run.columns.field_of.size()) + " columns";
+  }
+  return run.mode.crisp ? "; a query is speed, distance" : "; a query is speed, distance, brake";
+}
+
+// The first fault in reading order: one field more than a row has (checked as
+// a field begins), a field of the query's that runs too long (as it is read),
+// and on a first line, a number once more fields than a query's have begun
+// (as that number ends). True when there was one; it is said then.
+bool line_fault(Expected &expected, Run &run, std::size_t number,
+                const std::vector<std::string_view> &fields, bool may_be_header) {
+  const std::size_t columns = run.columns.mapped ? run.columns.field_of.size() : run.wanted;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i == wanted) {
-      reject(expected, number, "more than " + std::to_string(wanted) + " fields" + query, mode);
-      return;
+    const std::size_t limit = may_be_header ? console::max_columns : columns;
+    if (i == limit) {
+      if (may_be_header) {
+        refuse(expected, run, "the header has more than 256 columns");
+      } else {
+        reject(expected, number,
+               "more than " + std::to_string(columns) + " fields" + row_needs(run), run.mode);
+      }
+      return true;
     }
-    if (fields[i].size() > console::max_number_length) {
+    const int field = may_be_header        ? (i < 3 ? static_cast<int>(i) : -1)
+                      : run.columns.mapped ? run.columns.field_of[i]
+                                           : static_cast<int>(i);
+    if (field >= 0 && fields[i].size() > console::max_number_length) {
       reject(expected, number,
-             model::rejected_value(names[i], fields[i], console::Reading::too_long), mode);
-      return;
+             model::rejected_value(names[static_cast<std::size_t>(field)], fields[i],
+                                   console::Reading::too_long),
+             run.mode);
+      return true;
     }
+    if (may_be_header && is_number(fields[i])) {
+      may_be_header = false;
+      if (i + 1 > columns) {
+        reject(expected, number,
+               "more than " + std::to_string(columns) + " fields" + row_needs(run), run.mode);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void model_line(Expected &expected, Run &run, std::size_t number, std::string_view line) {
+  const std::vector<std::string_view> fields = fields_of(line);
+  const bool first = number == 1;
+  if (line_fault(expected, run, number, fields, first)) {
+    return;
   }
   if (fields.empty()) {
     return;
   }
-  if (number == 1 && fields.size() == wanted &&
-      std::equal(fields.begin(), fields.end(), names.begin())) {
+  if (first && std::none_of(fields.begin(), fields.end(), is_number)) {
+    take_header(expected, run, fields);
     return;
   }
-  if (fields.size() < wanted) {
+  const std::size_t columns = run.columns.mapped ? run.columns.field_of.size() : run.wanted;
+  if (fields.size() < columns) {
     reject(expected, number,
-           std::string(fields.size() == 1 ? "only 1 field" : "only 2 fields") + query, mode);
+           "only " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+               row_needs(run),
+           run.mode);
     return;
+  }
+  std::array<std::string_view, 3> by_field{};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int field = run.columns.mapped ? run.columns.field_of[i] : static_cast<int>(i);
+    if (field >= 0) {
+      by_field[static_cast<std::size_t>(field)] = fields[i];
+    }
   }
   std::array<double, 3> values{};
-  for (std::size_t i = 0; i < wanted; ++i) {
-    const console::ParsedNumber parsed = console::parse_number(fields[i]);
+  for (std::size_t i = 0; i < run.wanted; ++i) {
+    const console::ParsedNumber parsed = console::parse_number(by_field[i]);
     if (parsed.reading != console::Reading::number) {
-      reject(expected, number, model::rejected_value(names[i], fields[i], parsed.reading), mode);
+      reject(expected, number, model::rejected_value(names[i], by_field[i], parsed.reading),
+             run.mode);
       return;
     }
     values[i] = parsed.value;
   }
-  if (mode.crisp) {
-    crisp_row(expected, values[0], values[1], mode.method);
+  if (run.mode.crisp) {
+    crisp_row(expected, values[0], values[1], run.mode.method);
   } else {
-    expected.out.text(answer(values, mode.exact));
+    expected.out.text(answer(values, run.mode.exact));
   }
 }
 
@@ -181,14 +300,19 @@ Expected model_run(std::string_view input, Mode mode) {
   Expected expected;
   expected.out.text(mode.crisp ? "speed,distance,brake,status\n"
                                : "speed,distance,brake,total_mui,status\n");
+  if (input.starts_with("\xef\xbb\xbf")) {
+    input.remove_prefix(3);
+  }
+  Run run{mode, mode.crisp ? std::size_t{2} : std::size_t{3}};
   std::size_t number = 1;
-  while (!input.empty()) {
-    const std::size_t end = input.find('\n');
-    model_line(expected, number++, input.substr(0, end), mode);
+  while (!input.empty() && !run.refused) {
+    const std::size_t end = input.find_first_of("\r\n");
+    model_line(expected, run, number++, input.substr(0, end));
     if (end == std::string_view::npos) {
       break;
     }
-    input.remove_prefix(end + 1);
+    const bool cr_lf = input[end] == '\r' && end + 1 < input.size() && input[end + 1] == '\n';
+    input.remove_prefix(end + (cr_lf ? 2 : 1));
   }
   return expected;
 }

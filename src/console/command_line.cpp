@@ -17,6 +17,7 @@ struct OptionsSeen {
   bool exact = false;
   bool csv = false;
   bool table = false;
+  bool full_precision = false;
   bool crisp = false;
   fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid;
   std::string_view crisp_argument; // the first --crisp as given
@@ -62,13 +63,14 @@ struct Option {
   bool OptionsSeen::*seen;
 };
 
-constexpr std::array<Option, 6> options{{
+constexpr std::array<Option, 7> options{{
     {"--help", &OptionsSeen::help},
     {"--version", &OptionsSeen::version},
     {"--explain", &OptionsSeen::explain},
     {"--exact", &OptionsSeen::exact},
     {"--csv", &OptionsSeen::csv},
     {"--table", &OptionsSeen::table},
+    {"--full-precision", &OptionsSeen::full_precision},
 }};
 
 // False when `argument` is no option of the program.
@@ -115,6 +117,9 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
   if (seen.any_unknown_method) {
     return {.request = Request::unknown_method, .refused_argument = seen.unknown_method};
   }
+  if (seen.full_precision && !seen.csv && !seen.table) {
+    return {.request = Request::needs_csv_or_table, .refused_argument = "--full-precision"};
+  }
   if (!seen.other_method.empty()) {
     return {.request = Request::conflicting_options,
             .conflict_first = seen.crisp_argument,
@@ -131,13 +136,17 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
     }
   }
   if (seen.table) {
-    return {.request = Request::table, .crisp = seen.crisp, .method = seen.method};
+    return {.request = Request::table,
+            .crisp = seen.crisp,
+            .method = seen.method,
+            .full_precision = seen.full_precision};
   }
   return {.request = seen.csv ? Request::csv : Request::session,
           .explained = seen.explain,
           .exact = seen.exact,
           .crisp = seen.crisp,
-          .method = seen.method};
+          .method = seen.method,
+          .full_precision = seen.full_precision};
 }
 
 } // namespace

@@ -18,6 +18,7 @@ enum class Request {
   version,
   unexpected_argument, // refused: an argument the program does not take
   unknown_method,      // refused: --crisp=METHOD with a method it does not know
+  needs_csv_or_table,  // refused: --full-precision without --csv or --table
   conflicting_options, // refused: two options that cannot go together
 };
 
@@ -27,6 +28,7 @@ struct CommandLine {
   bool exact = false;     // --exact, with a session or --csv
   bool crisp = false;     // --crisp[=METHOD]: the crisp brake level
   fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid; // with crisp
+  bool full_precision = false;         // --full-precision, with --csv or --table
   std::string_view refused_argument{}; // set for unexpected_argument; the method
                                        // alone for unknown_method
   // Set for conflicting_options: the two options, as the message names them.
@@ -35,12 +37,13 @@ struct CommandLine {
 };
 
 // `arguments` leaves out the program's name. The options are --help,
-// --version, --explain, --exact, --crisp[=METHOD], --csv and --table; "--"
-// ends them, and the program takes no operands. --help anywhere before "--"
+// --version, --explain, --exact, --crisp[=METHOD], --csv, --table and
+// --full-precision; "--" ends them, and the program takes no operands. --help anywhere before "--"
 // wins over everything else, a stray argument included, and --version over
 // all but --help. Any other argument, and any argument after "--", is then
 // refused, so that a file name is never silently ignored; the first such
-// argument is named. Then a method that --crisp does not know. Last come the
+// argument is named. Then a method that --crisp does not know, then
+// --full-precision without --csv or --table. Last come the
 // options that exclude each other: --table goes with no other but --crisp
 // (and --exact beside it, which changes nothing there), --csv not with
 // --explain, and two different methods not at all. An option may be repeated.

@@ -15,13 +15,15 @@ inline constexpr std::string_view crisp_table_header = "speed,distance,brake\n";
 
 // The header, then one row per point, speed outermost, distance innermost:
 // the coordinates and the level by `method` as the stream's default format
-// writes it, the level empty where no rule fires. The rows go out through
-// `block`, which must be empty. False when a write failed, which is then
-// reported on `err`.
-bool write_crisp_table(fuzzy::CrispMethod method, OutputBlock &block,
-                       const ConsoleStreams &streams);
+// writes it (or, in `full_precision`, in the shortest text that reads back as
+// the same double), the level empty where no rule fires. The rows go out
+// through `block`, which must be empty. False when a write failed, which is
+// then reported on `err`.
+bool write_crisp_table(fuzzy::CrispMethod method, OutputBlock &block, const ConsoleStreams &streams,
+                       bool full_precision = false);
 
 // Writes the table without reading any input. Returns the exit status.
-int run_crisp_table(const ConsoleStreams &streams, fuzzy::CrispMethod method);
+int run_crisp_table(const ConsoleStreams &streams, fuzzy::CrispMethod method,
+                    bool full_precision = false);
 
 } // namespace console

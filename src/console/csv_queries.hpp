@@ -16,6 +16,16 @@ inline constexpr std::string_view csv_output_header = "speed,distance,brake,tota
 inline constexpr std::string_view crisp_csv_input_header = "speed,distance";
 inline constexpr std::string_view crisp_csv_output_header = "speed,distance,brake,status\n";
 
+// How --csv answers: at the grid point (the default), at the values
+// themselves (exact), or with the crisp level at a speed and a distance
+// (crisp); each degree or level in six significant digits, or in full.
+struct CsvMode {
+  bool exact = false;
+  bool crisp = false;
+  fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid;
+  bool full_precision = false;
+};
+
 // Reads lines of three values until the input ends and writes the header, then
 // a row for each line that is neither blank nor the input's header:
 //   the values as read, in full, the degree, and "ok";
@@ -23,21 +33,28 @@ inline constexpr std::string_view crisp_csv_output_header = "speed,distance,brak
 //   or, exactly, "outside" (a value lies outside its variable's range);
 //   ",,,,rejected" for a line that is not three numbers, which is also named
 //   on `err` with its line number.
+// A line ends at LF, CR or CR LF; a byte-order mark at the start is passed
+// over. A first line with no number in it is a header, whose fields name the
+// columns in any order, without regard to case: speed, distance and brake
+// once each, any others skipped in every row. A header that lacks one or
+// names one twice is refused on `err`, and no line after it is read.
 // With `tables`, total_mui must be up to date; without, the rules are
 // evaluated at the values themselves. The rows that have been answered are
 // written before each read of the input, so a pipe that pauses gets them at
 // once. Returns the exit status.
-int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams);
+int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams,
+                     bool full_precision = false);
 
-// Builds and aggregates the tables unless `exact`, then answers the lines.
-int run_csv_queries(const ConsoleStreams &streams, bool exact);
+// Builds and aggregates the tables unless the mode is exact or crisp, then
+// answers the lines. Crisp, the lines are of two values, speed and distance
+// (the header names those two), and after the header
+// speed,distance,brake,status each row is the values in full, the level and
+// "ok"; the values, no level and "no_rule" where no rule fires or "outside"
+// where a value lies outside its range; ",,,rejected" for a line that is not
+// two numbers, also named on `err`.
+int run_csv_queries(const ConsoleStreams &streams, const CsvMode &mode);
 
-// Lines of two values, speed and distance, answered with the crisp brake
-// level by `method`; the input's header is "speed,distance". After the header
-// speed,distance,brake,status, a row for each line: the values in full, the
-// level and "ok"; the values, no level and "no_rule" where no rule fires or
-// "outside" where a value lies outside its range; ",,,rejected" for a line
-// that is not two numbers, also named on `err`. No tables are built.
+// The crisp mode alone, in six digits.
 int run_crisp_csv_queries(const ConsoleStreams &streams, fuzzy::CrispMethod method);
 
 } // namespace console

@@ -65,8 +65,8 @@ static_assert(fuzzy::crisp_methods.size() == 5);
 const char *const help_text =
     "Usage: fuzzy_brake [--exact] [--explain] [--]\n"
     "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
-    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--]\n"
-    "       fuzzy_brake --table [--crisp[=METHOD]] [--]\n"
+    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--full-precision] [--]\n"
+    "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
     "       fuzzy_brake --help | --version\n"
     "Evaluates a two-rule fuzzy rule base for braking. Asks, cycle after cycle, for\n"
     "a speed (0-40), a distance (0-1000) and a brake level (0-10), and prints the\n"
@@ -93,7 +93,8 @@ const char *const help_text =
     "             off the grid or outside its range; with --crisp, the rules'\n"
     "             strengths, the set's corners, the method's arithmetic and a plot\n"
     "  --csv      for scripts: read lines of three values, speed,distance,brake,\n"
-    "             and write one CSV row for each, without prompts:\n"
+    "             (or in the order a first line of names gives, other columns\n"
+    "             skipped) and write one CSV row for each, without prompts:\n"
     "             speed,distance,brake,total_mui,status\n"
     "             where status is ok, off_grid, outside (--exact) or rejected;\n"
     "             with --crisp, lines of speed,distance, and rows of\n"
@@ -102,6 +103,10 @@ const char *const help_text =
     "             speed,distance,brake,rule_1,rule_2,total_mui\n"
     "             with --crisp, the crisp level at every integer speed and\n"
     "             distance: speed,distance,brake\n"
+    "  --full-precision\n"
+    "             with --csv or --table, write each degree (or level) in the\n"
+    "             shortest text that reads back as the same double, not in six\n"
+    "             significant digits\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "  --         end the options; no other argument is taken\n"
@@ -130,15 +135,20 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
     return refuse(streams,
                   {"unknown method ", quoted_text(quote_token(command_line.refused_argument, '\'')),
                    " for --crisp (", known_methods, ")"});
+  case Request::needs_csv_or_table:
+    return refuse(streams, {command_line.refused_argument, " goes only with --csv or --table"});
   case Request::conflicting_options:
     return refuse(streams, {command_line.conflict_first, " and ", command_line.conflict_second,
                             " cannot be used together"});
   case Request::table:
-    return command_line.crisp ? run_crisp_table(streams, command_line.method)
-                              : run_grid_table(streams);
+    return command_line.crisp
+               ? run_crisp_table(streams, command_line.method, command_line.full_precision)
+               : run_grid_table(streams, command_line.full_precision);
   case Request::csv:
-    return command_line.crisp ? run_crisp_csv_queries(streams, command_line.method)
-                              : run_csv_queries(streams, command_line.exact);
+    return run_csv_queries(streams, {.exact = command_line.exact,
+                                     .crisp = command_line.crisp,
+                                     .method = command_line.method,
+                                     .full_precision = command_line.full_precision});
   case Request::session:
     break;
   }

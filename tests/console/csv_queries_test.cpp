@@ -10,7 +10,9 @@
 #include "tables_fixture.hpp"
 #include "watching_input.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -28,6 +30,7 @@
 namespace {
 
 const std::string header(console::csv_output_header);
+const std::array<std::string, 3> header_names{"speed", "distance", "brake"};
 
 struct Answers {
   std::string out;
@@ -197,16 +200,153 @@ TEST_F(CsvQueriesTest, WritesTheValuesAsRead) {
 
 // A header is the first line only, and only the exact names; anything else
 // on line 1 is a query like any other.
-TEST_F(CsvQueriesTest, SkipsOnlyAHeaderOnTheFirstLine) {
+// A first line of names only is a header; anything else on the first line,
+// and a line of names later on, is a line of queries.
+TEST_F(CsvQueriesTest, TakesAHeaderOnlyOnTheFirstLine) {
   EXPECT_EQ(run("speed distance brake\n24,600,4\n").out, header + "24,600,4,0.5,ok\n");
   EXPECT_EQ(run(" speed , distance , brake \n").out, header);
-  const Answers not_header = run("Speed,Distance,Brake\n24,600,4\n");
-  EXPECT_EQ(not_header.out, header + ",,,,rejected\n24,600,4,0.5,ok\n");
-  EXPECT_EQ(not_header.err, "fuzzy_brake: line 1: speed: \"Speed\" is not a number\n");
   const Answers second = run("\nspeed,distance,brake\n");
   EXPECT_EQ(second.err, "fuzzy_brake: line 2: speed: \"speed\" is not a number\n");
-  const Answers partial = run("speed,distance\n");
-  EXPECT_EQ(partial.err, "fuzzy_brake: line 1: only 2 fields; a query is speed, distance, brake\n");
+  const Answers numbered = run("speed,distance,4\n");
+  EXPECT_EQ(numbered.err, "fuzzy_brake: line 1: speed: \"speed\" is not a number\n");
+  EXPECT_EQ(numbered.out, header + ",,,,rejected\n");
+}
+
+// Rows in the standard order, no header: what every variant below must give.
+const std::vector<std::array<std::string, 3>> header_rows{
+    {"24", "600", "4"}, {"22", "650", "4.5"}, {"41", "700", "4"}, {"26.7", "520", "5"},
+    {"-0.5", "1e3", "10"}};
+
+struct HeaderCase {
+  std::string what;
+  std::vector<std::string> header; // the names as the file gives them
+  std::string line_end;
+  bool byte_order_mark = false;
+};
+
+std::ostream &operator<<(std::ostream &out, const HeaderCase &c) { return out << c.what; }
+
+// The file as a log would hold it: the header, then each row with its values
+// in the header's columns and something of its own in every other.
+std::string header_file(const HeaderCase &c) {
+  std::string text = c.byte_order_mark ? "\xef\xbb\xbf" : "";
+  for (std::size_t i = 0; i < c.header.size(); ++i) {
+    text += (i > 0 ? "," : "") + c.header[i];
+  }
+  text += c.line_end;
+  int row_number = 0;
+  for (const auto &row : header_rows) {
+    ++row_number;
+    for (std::size_t i = 0; i < c.header.size(); ++i) {
+      std::string lower;
+      for (const char ch : c.header[i]) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      }
+      lower.erase(0, lower.find_first_not_of(' '));
+      lower.erase(lower.find_last_not_of(' ') + 1);
+      const auto name = std::find(header_names.begin(), header_names.end(), lower);
+      const std::string value =
+          name == header_names.end()
+              ? (row_number % 2 == 0 ? "n/a" : std::to_string(row_number * 1000))
+              : row[static_cast<std::size_t>(name - header_names.begin())];
+      text += (i > 0 ? "," : "") + value;
+    }
+    text += c.line_end;
+  }
+  return text;
+}
+
+class HeaderTest : public CsvQueriesTest, public testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderTest, AnswersAsTheSameRowsInTheStandardOrder) {
+  std::string standard;
+  for (const auto &row : header_rows) {
+    standard += row[0] + "," + row[1] + "," + row[2] + "\n";
+  }
+  ASSERT_EQ(run(standard).status, console::exit_all_read);
+  for (const bool exact : {false, true}) {
+    const Answers got = run(header_file(GetParam()), exact);
+    EXPECT_EQ(got.out, run(standard, exact).out) << (exact ? "exact" : "grid");
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, console::exit_all_read);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderTest,
+    testing::Values(
+        HeaderCase{"standard", {"speed", "distance", "brake"}, "\n"},
+        HeaderCase{"swapped", {"distance", "speed", "brake"}, "\n"},
+        HeaderCase{"brake first", {"brake", "speed", "distance"}, "\n"},
+        HeaderCase{"reversed", {"brake", "distance", "speed"}, "\r\n"},
+        HeaderCase{"distance brake speed", {"distance", "brake", "speed"}, "\r"},
+        HeaderCase{"speed brake distance", {"speed", "brake", "distance"}, "\n"},
+        HeaderCase{"mixed case", {"Speed", "DISTANCE", "bRaKe"}, "\n"},
+        HeaderCase{"blanks around", {" speed ", "  distance", "brake  "}, "\r\n"},
+        HeaderCase{"extra columns", {"time", "distance", "note", "speed", "brake", "x"}, "\n"},
+        HeaderCase{"extra last", {"speed", "distance", "brake", "comment"}, "\r"},
+        HeaderCase{"byte-order mark", {"speed", "distance", "brake"}, "\r\n", true},
+        HeaderCase{"mark, swapped, CR", {"Distance", "Speed", "Brake"}, "\r", true},
+        HeaderCase{"mark, extra, LF", {"t", "brake", "speed", "distance"}, "\n", true}));
+
+struct RefusedHeader {
+  std::string line;
+  std::string reason;
+};
+
+std::ostream &operator<<(std::ostream &out, const RefusedHeader &c) { return out << c.reason; }
+
+class RefusedHeaderTest : public CsvQueriesTest,
+                          public testing::WithParamInterface<RefusedHeader> {};
+
+// Refused before any row is answered, and nothing after it is read.
+TEST_P(RefusedHeaderTest, SaysWhatItNeeds) {
+  const Answers got = run(GetParam().line + "\n24,600,4\n");
+  EXPECT_EQ(got.out, header);
+  EXPECT_EQ(got.err, "fuzzy_brake: line 1: " + GetParam().reason + "\n");
+  EXPECT_EQ(got.status, console::exit_fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, RefusedHeaderTest,
+    testing::Values(
+        RefusedHeader{"speed,distance",
+                      "the header names no brake column; it needs speed, distance and brake"},
+        RefusedHeader{"distance,brake,x",
+                      "the header names no speed column; it needs speed, distance and brake"},
+        RefusedHeader{"abc", "the header names no speed column; it needs speed, distance and brake"},
+        RefusedHeader{"speed,Speed,distance,brake",
+                      "the header names speed twice; it needs speed, distance and brake, once each"},
+        RefusedHeader{"\xef\xbb\xbf" "speed,distance,brake,BRAKE",
+                      "the header names brake twice; it needs speed, distance and brake, once each"},
+        RefusedHeader{std::string(600, ','), "the header has more than 256 columns"}));
+
+TEST_F(CsvQueriesTest, ARowOfAWiderHeaderHasItsColumnsCount) {
+  const Answers got = run("t,speed,distance,brake\n1,24,600,4\n2,24,600\n3,24,600,4,5\n");
+  EXPECT_EQ(got.out, header + "24,600,4,0.5,ok\n,,,,rejected\n,,,,rejected\n");
+  EXPECT_EQ(got.err, "fuzzy_brake: line 3: only 3 fields; the header names 4 columns\n"
+                     "fuzzy_brake: line 4: more than 4 fields; the header names 4 columns\n");
+}
+
+// A lone CR ends a line as LF and CR LF do; a CR LF is one line end, even cut
+// between two reads, so that the line numbers count lines.
+TEST_F(CsvQueriesTest, EveryLineEndEndsALineOnce) {
+  const Answers got = run("24,600,4\r26,520,5\r\n\rabc,1,1\n\n20,700,4\r");
+  EXPECT_EQ(got.out, header + "24,600,4,0.5,ok\n26,520,5,0.75,ok\n,,,,rejected\n20,700,4,1,ok\n");
+  EXPECT_EQ(got.err, "fuzzy_brake: line 4: speed: \"abc\" is not a number\n");
+}
+
+// A byte-order mark only at the very start, and only whole, is passed over.
+TEST_F(CsvQueriesTest, PassesOverAByteOrderMarkAtTheStartOnly) {
+  EXPECT_EQ(run("\xef\xbb\xbf" "24,600,4\n").out, header + "24,600,4,0.5,ok\n");
+  const Answers partial = run("\xef\xbb" "24,600,4\n");
+  EXPECT_EQ(partial.err, "fuzzy_brake: line 1: speed: \"\\xef\\xbb24\" is not a number\n");
+  const Answers later = run("24,600,4\n\xef\xbb\xbf" "24,600,4\n");
+  EXPECT_EQ(later.err, "fuzzy_brake: line 2: speed: \"\\xef\\xbb\\xbf24\" is not a number\n");
+  const Answers alone = run("\xef\xbb");
+  EXPECT_EQ(alone.err, "fuzzy_brake: line 1: the header names no speed column; it needs speed, "
+                       "distance and brake\n");
+  EXPECT_EQ(run("\xef\xbb\xbf").out, header);
 }
 
 // On a terminal that shows both, each message stands right after its own row.

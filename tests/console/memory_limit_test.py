@@ -16,7 +16,7 @@ STEP = 16 * KIB  # the sweep's step, finer than any window in which a start-up a
 
 NO_MEMORY = (b"fuzzy_brake: cannot allocate memory for the rule tables (about 54 MB)\n",
              b"fuzzy_brake: cannot allocate memory for the output buffer (64 KiB)\n",
-             b"fuzzy_brake: cannot allocate memory for the input and output buffers (about 131 KiB)\n")
+             b"fuzzy_brake: cannot allocate memory for the input and output buffers (about 133 KiB)\n")
 SESSION = (b"Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
            b"Input speed: \n")
 CSV = b"speed,distance,brake,total_mui,status\n24,600,4,0.5,ok\n"

@@ -55,8 +55,8 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
   for (const std::string &needed :
        {std::string("Usage: fuzzy_brake [--exact] [--explain] [--]\n"
                     "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
-                    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--]\n"
-                    "       fuzzy_brake --table [--crisp[=METHOD]] [--]\n"
+                    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--full-precision] [--]\n"
+                    "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
                     "       fuzzy_brake --help | --version\n"),
         range("a speed", fuzzy::SPEED_STEPS),
         range("a distance", fuzzy::DISTANCE_STEPS),
