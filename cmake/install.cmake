@@ -29,6 +29,9 @@ if(WIN32)
                      DEPENDS ${PROJECT_SOURCE_DIR}/docs/fuzzy_brake.1 VERBATIM)
   add_custom_target(manual_text ALL DEPENDS ${manual_text})
   fuzzy_brake_shipped_readme(LICENSE.txt readme)
+  # What is installed beside the program is built with it, so that an install
+  # after building the program alone finds every file.
+  add_dependencies(fuzzy_brake manual_text shipped_readme)
   install(TARGETS fuzzy_brake RUNTIME DESTINATION .)
   install(FILES ${readme} ${manual_text} DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
@@ -62,6 +65,14 @@ fuzzy_brake_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog changelog)
 
 fuzzy_brake_shipped_readme(copyright readme)
 
+# What is installed beside the program is built with it, so that an install
+# after building the program alone (the README's build-and-run line) finds
+# every file.
+foreach(installed IN ITEMS compress_fuzzy_brake.1 compress_changelog shipped_readme)
+  if(TARGET ${installed})
+    add_dependencies(fuzzy_brake ${installed})
+  endif()
+endforeach()
 install(TARGETS fuzzy_brake RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog} ${readme}

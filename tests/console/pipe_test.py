@@ -1045,6 +1045,221 @@ class Csv(unittest.TestCase):
                 proc.kill()
 
 
+def shortest(value: float) -> bytes:
+    """The shortest text that reads back as `value`, as the program writes a value in full."""
+    text = repr(value)
+    return (text[:-2] if text.endswith(".0") else text).encode()
+
+
+class CsvAsDataComes(unittest.TestCase):
+    """Real files: a header of names in any order, a spreadsheet's byte-order mark, every kind
+    of line end; and the line mode's edges, each through the binary."""
+
+    ROWS = [(b"24", b"600", b"4"), (b"22", b"650", b"4.5"), (b"41", b"700", b"4"),
+            (b"26.7", b"520", b"5")]
+
+    def standard(self, *args):
+        return run(b"".join(b",".join(row) + b"\n" for row in self.ROWS), "--csv", *args)
+
+    def test_a_header_places_the_columns_however_the_file_gives_them(self):
+        order = {b"speed": 0, b"distance": 1, b"brake": 2}
+        for names, line_end, mark in (
+                ((b"distance", b"speed", b"brake"), b"\n", b""),
+                ((b"Brake", b"DISTANCE", b"speed"), b"\r\n", b""),
+                ((b" time ", b"speed", b"note", b"distance", b"brake"), b"\r", b"\xef\xbb\xbf"),
+                ((b"speed", b"distance", b"brake"), b"\r\n", b"\xef\xbb\xbf")):
+            rows = []
+            for number, row in enumerate(self.ROWS):
+                fields = [row[order[name.strip().lower()]] if name.strip().lower() in order
+                          else b"x%d" % number for name in names]
+                rows.append(b",".join(fields))
+            data = mark + line_end.join([b",".join(names)] + rows) + line_end
+            for args in ((), ("--exact",), ("--full-precision",)):
+                with self.subTest(names=names, line_end=line_end, args=args):
+                    self.assertEqual(run(data, "--csv", *args), self.standard(*args))
+
+    def test_swapped_columns_are_answered_in_their_places(self):
+        out, err, status = run(b"distance,speed,brake\n600,24,4\n520,26,5\n", "--csv")
+        self.assertEqual(out, CSV_HEADER + b"24,600,4,0.5,ok\n26,520,5,0.75,ok\n")
+        self.assertEqual((err, status), (b"", 0))
+
+    def test_a_header_that_lacks_a_column_is_refused_before_any_row(self):
+        with tempfile.TemporaryFile() as queries:
+            queries.write(b"distance,speed\n" + b"600,24\n" * 100000)
+            queries.seek(0)
+            out, err, status = run_with(queries, args=("--csv",))
+        self.assertEqual(out, CSV_HEADER)
+        self.assertEqual(err, b"fuzzy_brake: line 1: the header names no brake column; "
+                              b"it needs speed, distance and brake\n")
+        self.assertEqual(status, 1)
+
+    def test_a_lone_cr_ends_a_line_as_the_session_does(self):
+        out, err, status = run(b"24,600,4\r26,520,5\rabc,1,1\r20,700,4", "--csv")
+        self.assertEqual(out, CSV_HEADER + b"24,600,4,0.5,ok\n26,520,5,0.75,ok\n,,,,rejected\n"
+                                           b"20,700,4,1,ok\n")
+        self.assertEqual((err, status),
+                         (b'fuzzy_brake: line 3: speed: "abc" is not a number\n', 1))
+
+    def test_a_last_line_of_one_field_without_a_line_end_is_rejected(self):
+        self.assertEqual(run(b"24,600,4\n1", "--csv"), (
+            CSV_HEADER + b"24,600,4,0.5,ok\n,,,,rejected\n",
+            b"fuzzy_brake: line 2: only 1 field; a query is speed, distance, brake\n", 1))
+
+    def test_an_endless_field_after_a_query_gives_one_row_and_one_message_for_it(self):
+        out, err, status = run(b"24,600,4\n" + b"\0" * 70000, "--csv")
+        self.assertEqual(out, CSV_HEADER + b"24,600,4,0.5,ok\n,,,,rejected\n")
+        self.assertEqual(err, b'fuzzy_brake: line 2: speed: "' + b"\\x00" * 40 +
+                         b'"... is too long to be a number\n')
+        self.assertEqual(status, 1)
+
+    def test_a_faulty_line_and_a_blank_one_give_one_row_and_a_query_another(self):
+        out, err, status = run(b"1,2,3,4\n\n20,700,4\n", "--csv")
+        self.assertEqual(out, CSV_HEADER + b",,,,rejected\n20,700,4,1,ok\n")
+        self.assertEqual(err.count(b"\n"), 1)
+        self.assertEqual(status, 1)
+
+    @unix_only
+    def test_with_sigpipe_ignored_a_faulty_line_after_the_close_is_one_message(self):
+        with subprocess.Popen(command("--csv"), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, bufsize=0, restore_signals=False,
+                              preexec_fn=lambda: signal.signal(signal.SIGPIPE,
+                                                               signal.SIG_IGN)) as proc:
+            try:
+                self.assertEqual(read_expected(proc.stdout, CSV_HEADER), CSV_HEADER)
+                proc.stdout.close()
+                proc.stdin.write(b"1,2,3,4\n")
+                proc.stdin.close()
+                self.assertEqual(read_to_end(proc.stderr),
+                                 b"fuzzy_brake: cannot write standard output: Broken pipe\n")
+                self.assertEqual(proc.wait(timeout=time_left()), 1)
+            finally:
+                proc.kill()
+
+    @unittest.skipIf(ON_WINDOWS, "under wine the file-size limit stops every write, not the last")
+    def test_the_last_rows_of_an_input_without_a_line_end_that_cannot_be_written(self):
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (len(CSV_HEADER), len(CSV_HEADER)))
+
+        with tempfile.TemporaryFile() as stdin_file, tempfile.TemporaryFile() as stdout_file:
+            stdin_file.write(b"24,600,4\n26,520,5")
+            stdin_file.seek(0)
+            _, err, status = run_with(stdin_file, stdout=stdout_file, preexec_fn=limit_file_size,
+                                      args=("--csv",))
+            stdout_file.seek(0)
+            self.assertEqual(stdout_file.read(), CSV_HEADER)
+        self.assertEqual(err, b"fuzzy_brake: cannot write standard output: File too large\n")
+        self.assertEqual(status, 1)
+
+    def test_a_read_of_one_byte_is_data(self):
+        # An empty line typed at a terminal, or a pipe that pauses after its line end.
+        with subprocess.Popen(command("--csv"), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, bufsize=0) as proc:
+            try:
+                self.assertEqual(read_expected(proc.stdout, CSV_HEADER), CSV_HEADER)
+                for byte in b"\n\n":
+                    proc.stdin.write(bytes([byte]))
+                    time.sleep(0.1)
+                proc.stdin.write(b"24,600,4\n")
+                time.sleep(0.1)
+                proc.stdin.write(b"\n")
+                self.assertEqual(read_expected(proc.stdout, b"24,600,4,0.5,ok\n"),
+                                 b"24,600,4,0.5,ok\n")
+                proc.stdin.close()
+                self.assertEqual(proc.wait(timeout=time_left()), 0)
+                self.assertEqual(read_to_end(proc.stderr), b"")
+            finally:
+                proc.kill()
+
+    def test_rows_of_the_longest_values_across_many_blocks(self):
+        # Each row as long as a row can be, so that a block without room for one more
+        # would show here as a cut or a lost row.
+        tiny = -2.2250738585072014e-308
+        near = (24.900000000000002, 600.70000000000005, 4.5000000000000009)
+        lines, rows = [], []
+        for number in range(6000):
+            if number % 2 == 0:
+                lines.append(b",".join(shortest(tiny) for _ in range(3)))
+                rows.append(b",".join(shortest(tiny) for _ in range(3)) + b",,outside")
+            else:
+                lines.append(b",".join(shortest(v) for v in near))
+                rows.append(b",".join(shortest(v) for v in near) + b"," +
+                            shortest(exact_degree(*near)) + b",ok")
+        out, err, status = run(b"\n".join(lines) + b"\n", "--csv", "--exact", "--full-precision")
+        self.assertEqual((err, status), (b"", 0))
+        self.assertGreater(len(out), 4 * 65536)
+        self.assertEqual(out.split(b"\n"), [CSV_HEADER[:-1]] + rows + [b""])
+
+
+def exact_degree(s: float, d: float, b: float) -> float:
+    """Total_Mui at the values themselves, from the model written once more above."""
+    rule_1 = fire(degree("speed_20", s), degree("distance_700", d), degree("brake_4", b))
+    rule_2 = fire(degree("speed_28", s), degree("distance_500", d), degree("brake_5", b))
+    return rule_1 if rule_2 < rule_1 else rule_2
+
+
+class FullPrecision(unittest.TestCase):
+    def test_every_grid_point_of_the_table_reads_back_bit_for_bit(self):
+        out, err, status = run(b"", "--table", "--full-precision")
+        self.assertEqual((err, status), (b"", 0))
+        rows = out.split(b"\n")
+        self.assertEqual(rows[0], b"speed,distance,brake,rule_1,rule_2,total_mui")
+        self.assertEqual(len(rows), 451451 + 2)
+        number = 1
+        for s in range(41):
+            for d in range(1001):
+                for b in range(11):
+                    rule_1 = fire(degree("speed_20", s), degree("distance_700", d),
+                                  degree("brake_4", b))
+                    rule_2 = fire(degree("speed_28", s), degree("distance_500", d),
+                                  degree("brake_5", b))
+                    total = rule_1 if rule_2 < rule_1 else rule_2
+                    wanted = b"%d,%d,%d,%s,%s,%s" % (s, d, b, shortest(rule_1), shortest(rule_2),
+                                                      shortest(total))
+                    if rows[number] != wanted:
+                        self.fail(f"row {number}: {rows[number]!r}, expected {wanted!r}")
+                    number += 1
+        self.assertIn(b"24,600,4,0.5,0.25,0.5", rows)
+        self.assertIn(b"27,699,4,0.125,0.0025000000000000022,0.125", rows)
+
+    def test_real_points_through_csv_exact_read_back_bit_for_bit(self):
+        random = __import__("random").Random(27)
+        points = [(random.uniform(10, 38), random.uniform(250, 950), random.uniform(1, 8))
+                  for _ in range(100000)]
+        data = b"".join(b"%s,%s,%s\n" % tuple(shortest(v) for v in p) for p in points)
+        out, err, status = run(data, "--csv", "--exact", "--full-precision")
+        self.assertEqual((err, status), (b"", 0))
+        rows = out.split(b"\n")[1:-1]
+        self.assertEqual(len(rows), len(points))
+        for number, (row, point) in enumerate(zip(rows, points)):
+            fields = row.split(b",")
+            wanted = exact_degree(*point)
+            self.assertEqual(tuple(float(f) for f in fields[:3]), point, number)
+            # The very bits: a degree read back is the model's double, not one near it.
+            if float(fields[3]) != wanted or fields[3] != shortest(wanted):
+                self.fail(f"line {number + 1}: {row!r}, expected the degree {wanted!r}")
+
+    def test_the_crisp_surface_in_full(self):
+        six, _, _ = run(b"", "--table", "--crisp")
+        full, err, status = run(b"", "--table", "--crisp", "--full-precision")
+        self.assertEqual((err, status), (b"", 0))
+        self.assertIn(b"\n22,650,4.127450980392157\n", full)
+        self.assertEqual(len(six.split(b"\n")), len(full.split(b"\n")))
+        for short_row, long_row in zip(six.split(b"\n")[1:], full.split(b"\n")[1:]):
+            short_fields, long_fields = short_row.split(b","), long_row.split(b",")
+            self.assertEqual(short_fields[:2], long_fields[:2])
+            if len(long_fields) == 3 and long_fields[2]:
+                self.assertEqual(short_fields[2], b"%g" % float(long_fields[2]))
+
+    def test_goes_only_with_csv_or_table(self):
+        for args in (("--full-precision",), ("--full-precision", "--explain"),
+                     ("--crisp", "--full-precision"), ("--exact", "--full-precision")):
+            with self.subTest(args=args):
+                self.assertEqual(run(b"24 600 4\n", *args), (
+                    b"", b"fuzzy_brake: --full-precision goes only with --csv or --table\n" +
+                    USAGE_HINT, 2))
+
+
 class TableWrites(unittest.TestCase):
     @native_only
     def test_each_block_reaches_the_kernel_in_one_write(self):

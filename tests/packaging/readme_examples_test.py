@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 README = ""
@@ -48,6 +49,62 @@ class ReadmeExamples(unittest.TestCase):
                 done = subprocess.run(["sh", "-c", runnable + " 2>&1"], capture_output=True,
                                       timeout=60, check=False)
                 self.assertEqual(done.stdout.decode(), shown)
+
+
+# The reader's python3 is Debian's; this script may run under another.
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def has_pandas() -> bool:
+    if not os.access(DEBIAN_PYTHON, os.X_OK):
+        return False
+    return subprocess.run([DEBIAN_PYTHON, "-c", "import pandas"], capture_output=True,
+                          timeout=60, check=False).returncode == 0
+
+
+class ReadmePandasLine(unittest.TestCase):
+    def pandas_line(self) -> str:
+        with open(README, encoding="utf-8") as readme:
+            found = re.findall(r"^\$ (fuzzy_brake --csv < queries\.csv \| python3 -c .*pandas.*)$",
+                               readme.read(), re.M)
+        self.assertEqual(len(found), 1, "the README's pandas line")
+        return found[0]
+
+    @unittest.skipUnless(has_pandas(), "Debian's python3-pandas is not installed "
+                                       "(scripts/install-prerequisites)")
+    def test_reads_every_value_back_as_the_program_wrote_it(self):
+        line = self.pandas_line()
+        # The line's own reading of the rows, made to print each value in full.
+        reading = re.search(r"pandas\.read_csv\([^)]*\)", line).group(0)
+        script = ("import pandas, sys\n"
+                  f"frame = {reading}\n"
+                  "for row in frame.itertuples(index=False):\n"
+                  "    print(*(repr(value) for value in row))\n")
+        queries = b"24.999999999999996,600.1,4.5\n22.000000000000004,650,4.5\n41,700,4\n"
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "queries.csv"), "wb") as file:
+                file.write(queries)
+            rows = subprocess.run(["sh", "-c", f"{BINARY} --csv --exact --full-precision "
+                                               "< queries.csv"], cwd=folder, capture_output=True,
+                                  timeout=60, check=True).stdout
+            read = subprocess.run([DEBIAN_PYTHON, "-c", script], input=rows, capture_output=True,
+                                  timeout=60, check=True).stdout.decode().splitlines()
+            # The README's line itself runs as written.
+            shown = subprocess.run(["sh", "-c", line.replace("fuzzy_brake", BINARY, 1)],
+                                   cwd=folder, capture_output=True, timeout=60, check=False,
+                                   env=dict(os.environ, PATH="/usr/bin:/bin"))
+        self.assertEqual((shown.returncode, shown.stderr), (0, b""))
+        self.assertIn(b"total_mui", shown.stdout)
+        wanted = [line.split(b",") for line in rows.splitlines()[1:]]
+        self.assertEqual(len(read), len(wanted))
+        for got, fields in zip(read, wanted):
+            values = got.split(" ")
+            for value, field in zip(values[:4], fields[:4]):
+                if field:
+                    self.assertEqual(float(value), float(field), (got, fields))
+                else:
+                    self.assertEqual(value, "nan")
+            self.assertEqual(values[4], repr(fields[4].decode()))
 
 
 if __name__ == "__main__":
