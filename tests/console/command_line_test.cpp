@@ -131,3 +131,76 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{{"--exact", "--", "a", "b"}, refused, "a"}));
 
 } // namespace
+
+namespace {
+
+struct CrispCase {
+  std::vector<const char *> arguments;
+  console::Request request;
+  bool crisp;
+  fuzzy::CrispMethod method;
+  bool full_precision;
+};
+
+std::ostream &operator<<(std::ostream &out, const CrispCase &c) {
+  for (const char *argument : c.arguments) {
+    out << '[' << argument << ']';
+  }
+  return out;
+}
+
+class CrispCommandLineTest : public testing::TestWithParam<CrispCase> {};
+
+TEST_P(CrispCommandLineTest, TakesTheMethodAndThePrecision) {
+  const CrispCase &c = GetParam();
+  const console::CommandLine read = console::read_command_line(c.arguments);
+  EXPECT_EQ(read.request, c.request);
+  EXPECT_EQ(read.crisp, c.crisp);
+  EXPECT_EQ(read.method, c.method);
+  EXPECT_EQ(read.full_precision, c.full_precision);
+}
+
+using console::Request;
+using fuzzy::CrispMethod;
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CrispCommandLineTest,
+    testing::Values(
+        CrispCase{{"--crisp"}, Request::session, true, CrispMethod::centroid, false},
+        CrispCase{{"--crisp=centroid"}, Request::session, true, CrispMethod::centroid, false},
+        CrispCase{{"--crisp=bisector", "--explain"},
+                  Request::session,
+                  true,
+                  CrispMethod::bisector,
+                  false},
+        CrispCase{{"--crisp=mom", "--csv"}, Request::csv, true, CrispMethod::mom, false},
+        CrispCase{{"--csv", "--crisp=som", "--full-precision"},
+                  Request::csv,
+                  true,
+                  CrispMethod::som,
+                  true},
+        CrispCase{
+            {"--crisp=lom", "--table", "--exact"}, Request::table, true, CrispMethod::lom, false},
+        CrispCase{{"--crisp=lom", "--crisp=lom"}, Request::session, true, CrispMethod::lom, false},
+        CrispCase{
+            {"--table", "--full-precision"}, Request::table, false, CrispMethod::centroid, true},
+        CrispCase{{"--csv", "--full-precision", "--exact"},
+                  Request::csv,
+                  false,
+                  CrispMethod::centroid,
+                  true},
+        CrispCase{
+            {"--full-precision"}, Request::needs_csv_or_table, false, CrispMethod::centroid, false},
+        CrispCase{{"--crisp", "--full-precision"},
+                  Request::needs_csv_or_table,
+                  false,
+                  CrispMethod::centroid,
+                  false},
+        CrispCase{{"--crisp=median"}, Request::unknown_method, false, CrispMethod::centroid, false},
+        CrispCase{{"--crisp=som", "--crisp=lom"},
+                  Request::conflicting_options,
+                  false,
+                  CrispMethod::centroid,
+                  false}));
+
+} // namespace

@@ -213,9 +213,11 @@ TEST_F(CsvQueriesTest, TakesAHeaderOnlyOnTheFirstLine) {
 }
 
 // Rows in the standard order, no header: what every variant below must give.
-const std::vector<std::array<std::string, 3>> header_rows{
-    {"24", "600", "4"}, {"22", "650", "4.5"}, {"41", "700", "4"}, {"26.7", "520", "5"},
-    {"-0.5", "1e3", "10"}};
+const std::vector<std::array<std::string, 3>> header_rows{{"24", "600", "4"},
+                                                          {"22", "650", "4.5"},
+                                                          {"41", "700", "4"},
+                                                          {"26.7", "520", "5"},
+                                                          {"-0.5", "1e3", "10"}};
 
 struct HeaderCase {
   std::string what;
@@ -314,11 +316,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "the header names no brake column; it needs speed, distance and brake"},
         RefusedHeader{"distance,brake,x",
                       "the header names no speed column; it needs speed, distance and brake"},
-        RefusedHeader{"abc", "the header names no speed column; it needs speed, distance and brake"},
-        RefusedHeader{"speed,Speed,distance,brake",
-                      "the header names speed twice; it needs speed, distance and brake, once each"},
-        RefusedHeader{"\xef\xbb\xbf" "speed,distance,brake,BRAKE",
-                      "the header names brake twice; it needs speed, distance and brake, once each"},
+        RefusedHeader{"abc",
+                      "the header names no speed column; it needs speed, distance and brake"},
+        RefusedHeader{
+            "speed,Speed,distance,brake",
+            "the header names speed twice; it needs speed, distance and brake, once each"},
+        RefusedHeader{
+            "\xef\xbb\xbf"
+            "speed,distance,brake,BRAKE",
+            "the header names brake twice; it needs speed, distance and brake, once each"},
         RefusedHeader{std::string(600, ','), "the header has more than 256 columns"}));
 
 TEST_F(CsvQueriesTest, ARowOfAWiderHeaderHasItsColumnsCount) {
@@ -338,10 +344,15 @@ TEST_F(CsvQueriesTest, EveryLineEndEndsALineOnce) {
 
 // A byte-order mark only at the very start, and only whole, is passed over.
 TEST_F(CsvQueriesTest, PassesOverAByteOrderMarkAtTheStartOnly) {
-  EXPECT_EQ(run("\xef\xbb\xbf" "24,600,4\n").out, header + "24,600,4,0.5,ok\n");
-  const Answers partial = run("\xef\xbb" "24,600,4\n");
+  EXPECT_EQ(run("\xef\xbb\xbf"
+                "24,600,4\n")
+                .out,
+            header + "24,600,4,0.5,ok\n");
+  const Answers partial = run("\xef\xbb"
+                              "24,600,4\n");
   EXPECT_EQ(partial.err, "fuzzy_brake: line 1: speed: \"\\xef\\xbb24\" is not a number\n");
-  const Answers later = run("24,600,4\n\xef\xbb\xbf" "24,600,4\n");
+  const Answers later = run("24,600,4\n\xef\xbb\xbf"
+                            "24,600,4\n");
   EXPECT_EQ(later.err, "fuzzy_brake: line 2: speed: \"\\xef\\xbb\\xbf24\" is not a number\n");
   const Answers alone = run("\xef\xbb");
   EXPECT_EQ(alone.err, "fuzzy_brake: line 1: the header names no speed column; it needs speed, "

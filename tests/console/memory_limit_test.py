@@ -20,10 +20,14 @@ NO_MEMORY = (b"fuzzy_brake: cannot allocate memory for the rule tables (about 54
 SESSION = (b"Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
            b"Input speed: \n")
 CSV = b"speed,distance,brake,total_mui,status\n24,600,4,0.5,ok\n"
-TABLE_LINES = 451452
-# What each mode writes for the one query when it works.
+# What each mode writes for the one query when it works; for a table, how many lines.
 MODES = {(): SESSION, ("--exact",): SESSION, ("--csv",): CSV, ("--csv", "--exact"): CSV,
-         ("--table",): None}
+         ("--table",): 451452,
+         ("--crisp",): b"Input speed: Input distance: Brake = 4.5\n\nInput speed: \n",
+         ("--csv", "--crisp"): b"speed,distance,brake,status\n24,600,4.5,ok\n",
+         ("--table", "--crisp"): 41042}
+# A crisp query is a speed and a distance.
+QUERY = {("--crisp",): b"24 600\n", ("--csv", "--crisp"): b"24,600\n"}
 
 
 def run(limit: int, *args: str):
@@ -31,7 +35,7 @@ def run(limit: int, *args: str):
     left = min(TIMEOUT, DEADLINE - time.monotonic())
     if left <= 0:
         raise AssertionError("the script's own time limit ran out")
-    done = subprocess.run([BINARY, *args], input=b"24 600 4\n", capture_output=True,
+    done = subprocess.run([BINARY, *args], input=QUERY.get(args, b"24 600 4\n"), capture_output=True,
                           timeout=left, check=False,
                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
                                                                 (limit, limit)))
@@ -74,9 +78,9 @@ class MemoryLimits(unittest.TestCase):
         if status == 2:
             self.assertEqual(out, b"", where)
             self.assertIn(err, NO_MEMORY, where)
-        elif MODES[args] is None:
+        elif isinstance(MODES[args], int):
             self.assertEqual((status, err), (0, b""), where)
-            self.assertEqual(out.count(b"\n"), TABLE_LINES, where)
+            self.assertEqual(out.count(b"\n"), MODES[args], where)
         else:
             self.assertEqual((out, err, status), (MODES[args], b"", 0), where)
         return status
@@ -101,7 +105,7 @@ class MemoryLimits(unittest.TestCase):
         # Far below what the tables need, both work.
         limit = self.starts + 4096 * KIB
         self.assertLess(limit, self.works - 40 * 1024 * KIB)
-        for args in ("--exact",), ("--csv", "--exact"):
+        for args in ("--exact",), ("--csv", "--exact"), ("--crisp",), ("--csv", "--crisp"):
             self.assertEqual(self.check(limit, *args), 0, args)
 
 

@@ -90,6 +90,25 @@ class PeakMemory(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertLessEqual(peak, WITHOUT_TABLES_MIB)
 
+    def test_a_million_crisp_lines_hold_nothing_per_line(self):
+        def lines():
+            for start in range(0, 1000000, 10000):
+                yield b"".join(b"%d.5,%d.25\n" % (12 + i % 24, 300 + i % 600)
+                               for i in range(start, start + 10000))
+            yield b"5,650\n"
+
+        status, peak = peak_once_answered(lines(), b"\n5,650,,no_rule\n", "--csv", "--crisp")
+        print(f"peak resident memory of a million lines through --csv --crisp: {peak:.1f} MiB")
+        self.assertEqual(status, 0)
+        self.assertLessEqual(peak, WITHOUT_TABLES_MIB)
+
+    def test_a_crisp_session_builds_no_tables(self):
+        status, peak = peak_once_answered(
+            [b"22 650\n" * 1000, b"5 650\n"], b"Input distance: \nInput speed: ", "--crisp")
+        print(f"peak resident memory of a crisp session: {peak:.1f} MiB")
+        self.assertEqual(status, 0)
+        self.assertLessEqual(peak, WITHOUT_TABLES_MIB)
+
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)

@@ -53,11 +53,12 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
     return std::string(what) + " (0-" + std::to_string(steps - 1) + ")";
   };
   for (const std::string &needed :
-       {std::string("Usage: fuzzy_brake [--exact] [--explain] [--]\n"
-                    "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
-                    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--full-precision] [--]\n"
-                    "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
-                    "       fuzzy_brake --help | --version\n"),
+       {std::string(
+            "Usage: fuzzy_brake [--exact] [--explain] [--]\n"
+            "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
+            "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--full-precision] [--]\n"
+            "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
+            "       fuzzy_brake --help | --version\n"),
         range("a speed", fuzzy::SPEED_STEPS),
         range("a distance", fuzzy::DISTANCE_STEPS),
         range("a brake level", fuzzy::BRAKE_STEPS),

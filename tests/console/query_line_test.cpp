@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
                         }
                         return names;
                       }(),
-                      false, {}, LineFault::too_many_fields}));
+                      false,
+                      {},
+                      LineFault::too_many_fields}));
 
 // After a header, each column goes where it said; the others are passed over,
 // however long, and only the query's fields are held to a number's length.

@@ -32,6 +32,9 @@ MODES = {
     "--csv": (("--csv",), b"speed,distance,brake\n24,600,4\nabc,1,1\n1e10,1,1\n"),
     "--csv --exact": (("--csv", "--exact"), b"22,650,4.5\n1,2,3,4\n"),
     "--table": (("--table",), b""),
+    "--crisp --explain": (("--crisp=bisector", "--explain"), b"22 650\n5 650\n40.5 700\n"),
+    "--csv --crisp": (("--csv", "--crisp"), b"distance,speed\n650,22\n1,2,3\n"),
+    "--table --crisp": (("--table", "--crisp"), b""),
     "--help": (("--help",), b""),
     "--version": (("--version",), b""),
 }
