@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <ostream>
-#include <sstream>
-#include <string>
 #include <string_view>
 
 #include "console/number_text.hpp"
@@ -15,18 +13,45 @@
 namespace console {
 namespace {
 
-// A typed value in full: the shortest text that reads back as it.
-std::string exactly(double value) {
-  std::array<char, longest_exact_number_text> text{};
-  const char *end = put_exact_number_text(text.data(), value);
-  return {text.data(), static_cast<std::size_t>(end - text.data())};
+// A number written into a buffer of its own, so that an explanation allocates
+// nothing: in full (the values as read) or as the stream's default format
+// writes it (every other number).
+struct NumberText {
+  std::array<char, longest_exact_number_text> chars{};
+  std::size_t length = 0;
+  std::string_view view() const noexcept { return {chars.data(), length}; }
+};
+
+NumberText exactly(double value) noexcept {
+  NumberText text;
+  text.length =
+      static_cast<std::size_t>(put_exact_number_text(text.chars.data(), value) - text.chars.data());
+  return text;
 }
 
-// A number as the stream's default format writes it.
-std::string as_written(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
+NumberText as_written(double value) noexcept {
+  NumberText text;
+  text.length =
+      static_cast<std::size_t>(put_number_text(text.chars.data(), value) - text.chars.data());
+  return text;
+}
+
+std::ostream &operator<<(std::ostream &out, const NumberText &text) { return out << text.view(); }
+
+// A set's feet, as a message shows them: " (12 to 28)".
+struct Feet {
+  double left;
+  double right;
+};
+
+std::ostream &operator<<(std::ostream &out, const Feet &feet) {
+  return out << " (" << as_written(feet.left) << " to " << as_written(feet.right) << ')';
+}
+
+void write_repeated(std::ostream &out, char c, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out.put(c);
+  }
 }
 
 void write_strength(std::ostream &out, int number, const fuzzy::Rule &rule,
@@ -77,6 +102,7 @@ void write_arithmetic(std::ostream &out, const fuzzy::CombinedSet &set, fuzzy::C
 }
 
 constexpr int plot_rows = 8;
+constexpr std::size_t plot_width = 51; // one column for every 0.2 from 0 to 10
 constexpr int columns_per_unit = 5;
 constexpr int plot_columns =
     static_cast<int>(fuzzy::brake_variable.highest - fuzzy::brake_variable.lowest) *
@@ -88,23 +114,26 @@ double column_x(int column) noexcept {
 }
 
 // A row of the plot: '#' where B reaches the row's middle, without trailing blanks.
-std::string plot_row(const fuzzy::CombinedSet &set, double height, int row) {
+void write_plot_row(std::ostream &out, const fuzzy::CombinedSet &set, double height, int row) {
   const double level = height * (static_cast<double>(row) + 0.5) / plot_rows;
-  std::string cells;
+  std::array<char, plot_width> cells{};
+  std::size_t used = 0;
   for (int column = 0; column < plot_columns; ++column) {
-    cells += fuzzy::combined_mui(set, column_x(column)) >= level ? '#' : ' ';
+    const bool reached = fuzzy::combined_mui(set, column_x(column)) >= level;
+    cells[static_cast<std::size_t>(column)] = reached ? '#' : ' ';
+    used = reached ? static_cast<std::size_t>(column) + 1 : used;
   }
-  cells.erase(cells.find_last_not_of(' ') + 1);
-  return cells;
+  out << std::string_view(cells.data(), used);
 }
 
-std::string tick_labels() {
-  std::string labels;
+void write_tick_labels(std::ostream &out) {
+  std::size_t at = 0;
   for (int column = 0; column < plot_columns; column += columns_per_unit) {
-    labels.resize(static_cast<std::size_t>(column), ' ');
-    labels += as_written(column_x(column));
+    write_repeated(out, ' ', static_cast<std::size_t>(column) - at);
+    const NumberText label = as_written(column_x(column));
+    out << label;
+    at = static_cast<std::size_t>(column) + label.length;
   }
-  return labels;
 }
 
 } // namespace
@@ -112,18 +141,29 @@ std::string tick_labels() {
 void write_set_plot(std::ostream &out, const fuzzy::CombinedSet &set, fuzzy::CrispMethod method,
                     double level) {
   const double height = fuzzy::set_maximum(set).mui;
-  const std::string top = as_written(height);
-  const std::string margin(top.size(), ' ');
+  const NumberText top = as_written(height);
   for (int row = plot_rows - 1; row >= 0; --row) {
-    out << "  " << (row == plot_rows - 1 ? top : margin) << " |" << plot_row(set, height, row)
-        << '\n';
+    out << "  ";
+    if (row == plot_rows - 1) {
+      out << top;
+    } else {
+      write_repeated(out, ' ', top.length);
+    }
+    out << " |";
+    write_plot_row(out, set, height, row);
+    out << '\n';
   }
-  out << "  " << std::string(top.size() - 1, ' ') << "0 +"
-      << std::string(static_cast<std::size_t>(plot_columns), '-') << '\n';
-  out << "  " << margin << "  " << tick_labels() << '\n';
+  out << "  ";
+  write_repeated(out, ' ', top.length - 1);
+  out << "0 +";
+  write_repeated(out, '-', static_cast<std::size_t>(plot_columns));
+  out << "\n  ";
+  write_repeated(out, ' ', top.length + 2);
+  write_tick_labels(out);
+  out << "\n  ";
   const long marked = std::lround((level - fuzzy::brake_variable.lowest) * columns_per_unit);
-  out << "  " << margin << "  " << std::string(static_cast<std::size_t>(marked), ' ') << "^ "
-      << fuzzy::method_name(method) << ' ' << level << '\n';
+  write_repeated(out, ' ', top.length + 2 + static_cast<std::size_t>(marked));
+  out << "^ " << fuzzy::method_name(method) << ' ' << level << '\n';
 }
 
 void write_crisp_explanation(std::ostream &out, double speed, double distance,
@@ -154,9 +194,7 @@ void write_no_rule_fires(std::ostream &out, double speed, double distance,
   };
   const Reason first = reason(fuzzy::rule_1, set.rule1);
   const Reason second = reason(fuzzy::rule_2, set.rule2);
-  const auto feet = [](const fuzzy::TriangularSet &s) {
-    return " (" + as_written(s.left_foot) + " to " + as_written(s.right_foot) + ")";
-  };
+  const auto feet = [](const fuzzy::TriangularSet &s) { return Feet{s.left_foot, s.right_foot}; };
   out << "no crisp value: no rule fires, as " << first.variable << ' ' << exactly(first.value)
       << " is not inside " << first.set->name << feet(*first.set);
   if (first.variable == second.variable) {

@@ -582,6 +582,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Not on the first line, so not a header.
         RejectedCrispLine{"speed,distance", "speed: \"speed\" is not a number"}));
 
+// A header names speed and distance as for degrees; a brake column is one of no interest.
+TEST(CrispCsvQueries, TakesAHeaderOfItsTwoNames) {
+  EXPECT_EQ(run_crisp("Distance,SPEED\r650,22\r600,24\r").out,
+            crisp_header + "22,650,4.12745,ok\n24,600,4.5,ok\n");
+  EXPECT_EQ(run_crisp("\xef\xbb\xbfspeed,distance,brake\n24,600,4\n22,650\n").out,
+            crisp_header + "24,600,4.5,ok\n,,,rejected\n");
+  const Answers refused = run_crisp("speed,brake\n24,600\n");
+  EXPECT_EQ(refused.out, crisp_header);
+  EXPECT_EQ(refused.err, "fuzzy_brake: line 1: the header names no distance column; it needs "
+                         "speed and distance\n");
+  EXPECT_EQ(refused.status, console::exit_fault);
+}
+
 // Each row is on the screen before the next byte of input is asked for.
 TEST(CrispCsvQueries, WritesEachRowBeforeReadingOn) {
   test_support::HeldOutput screen;

@@ -68,6 +68,26 @@ TEST(CsvLine, AllocatesNothing) {
   }
 }
 
+// A crisp level, in a session and in the line mode: a level, no rule firing,
+// a value outside its range, with and without an explanation.
+TEST(CrispQuery, AllocatesNothing) {
+  for (const std::string &line : {std::string("22 650\n"), std::string("5 650\n"),
+                                  std::string("41 700\n"), std::string("abc 1\n")}) {
+    for (const console::Detail detail : {console::Detail::degree, console::Detail::explained}) {
+      const auto run = [&](const console::ConsoleStreams &streams) {
+        console::run_crisp_queries(streams, fuzzy::CrispMethod::bisector, detail);
+      };
+      EXPECT_EQ(allocations_for(line, 1000, run), allocations_for(line, 1, run)) << line;
+    }
+    std::string csv = line;
+    csv[csv.find(' ')] = ',';
+    const auto run = [&](const console::ConsoleStreams &streams) {
+      console::run_crisp_csv_queries(streams, fuzzy::CrispMethod::centroid);
+    };
+    EXPECT_EQ(allocations_for(csv, 1000, run), allocations_for(csv, 1, run)) << csv;
+  }
+}
+
 } // namespace
 
 // Counting replacements for the global allocation functions.
