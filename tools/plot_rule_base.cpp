@@ -350,19 +350,18 @@ std::string control_surface_panel(const Panel &p) {
       const double x1 = tenths(to_x(p, std::min(1000.0, end - 0.5)));
       const double y0 = tenths(to_y(p, s + 1));
       const double y1 = tenths(to_y(p, s));
-      const std::string fill =
-          run_level < 0 ? no_rule_colour
-                        : heat_colour(static_cast<double>(run_level) / colour_levels);
+      const std::string fill = run_level < 0
+                                   ? no_rule_colour
+                                   : heat_colour(static_cast<double>(run_level) / colour_levels);
       svg += format(R"(<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="%s"/>)", x0, y0,
                     x1 - x0, y1 - y0, fill.c_str()) +
              "\n";
     };
     for (int d = 0; d < fuzzy::DISTANCE_STEPS; ++d) {
       const std::optional<double> level = fuzzy::brake_level(s, d);
-      const long quantised =
-          level ? std::lround((*level - lowest_level) / (highest_level - lowest_level) *
-                              colour_levels)
-                : -1;
+      const long quantised = level ? std::lround((*level - lowest_level) /
+                                                 (highest_level - lowest_level) * colour_levels)
+                                   : -1;
       if (quantised != run_level) {
         if (run_level >= -1) {
           close_run(d);
@@ -386,8 +385,8 @@ std::string control_surface_svg() {
                            width, height, width, height) +
                     "\n";
   svg += format(R"(<rect width="%d" height="%d" fill="white"/>)", width, height) + "\n";
-  svg += text(width / 2.0, 28, "fuzzy_brake: the control surface, the crisp brake level",
-              "middle", 18, R"( font-weight="bold")");
+  svg += text(width / 2.0, 28, "fuzzy_brake: the control surface, the crisp brake level", "middle",
+              18, R"( font-weight="bold")");
   svg += text(width / 2.0, 50,
               "The centroid of max(" + rule_formula(fuzzy::rule_base[0]) + ", " +
                   rule_formula(fuzzy::rule_base[1]) + ") over brake 0 to 10",
