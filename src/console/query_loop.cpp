@@ -99,7 +99,7 @@ ReadResult read_next_token(Session &session) {
   return got_token ? ReadResult::token : ReadResult::ended;
 }
 
-// Prompts for and reads the three values of one cycle.
+// Prompts for and reads the values of one cycle: three, or a crisp query's two.
 CycleEnd read_cycle_input(Session &session, QueryValues &values) {
   const std::size_t field_count = session.answering.crisp ? crisp_field_count : query_fields.size();
   for (std::size_t i = 0; i < field_count; ++i) {
@@ -244,7 +244,7 @@ void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method
   if (!fuzzy::within_range(fuzzy::speed_variable, speed) ||
       !fuzzy::within_range(fuzzy::distance_variable, distance)) {
     if (detail == Detail::explained) {
-      write_outside(out, speed, distance, 0.0);
+      write_outside(out, speed, distance, 0.0); // a brake of 0 is within range: never named
     }
     return;
   }
