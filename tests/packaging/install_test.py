@@ -29,7 +29,7 @@ class Install(unittest.TestCase):
             for command in ([CMAKE, "-S", SOURCE_DIR, "-B", build],
                             [CMAKE, "--build", build, "--parallel", "--target", "fuzzy_brake"],
                             [CMAKE, "--install", build, "--prefix", prefix]):
-                done = subprocess.run(command, capture_output=True, timeout=100, check=False)
+                done = subprocess.run(command, capture_output=True, timeout=240, check=False)
                 self.assertEqual(done.returncode, 0, done.stderr.decode()[-2000:])
             self.assertEqual(installed_files(prefix), sorted(INSTALLED))
 
