@@ -246,7 +246,7 @@ std::string header_file(const HeaderCase &c) {
       }
       lower.erase(0, lower.find_first_not_of(' '));
       lower.erase(lower.find_last_not_of(' ') + 1);
-      const auto name = std::find(header_names.begin(), header_names.end(), lower);
+      const auto *const name = std::find(header_names.begin(), header_names.end(), lower);
       const std::string value =
           name == header_names.end()
               ? (row_number % 2 == 0 ? "n/a" : std::to_string(row_number * 1000))
