@@ -211,6 +211,20 @@ std::string row_needs(const Run &run) {
   return run.mode.crisp ? "; a query is speed, distance" : "; a query is speed, distance, brake";
 }
 
+// The query's field that column `i` holds, or -1: while a first line may be a
+// header, its first three columns.
+int field_of(const Run &run, std::size_t i, bool may_be_header) {
+  if (may_be_header) {
+    return i < 3 ? static_cast<int>(i) : -1;
+  }
+  return run.columns.mapped ? run.columns.field_of[i] : static_cast<int>(i);
+}
+
+void too_many(Expected &expected, const Run &run, std::size_t number, std::size_t columns) {
+  reject(expected, number, "more than " + std::to_string(columns) + " fields" + row_needs(run),
+         run.mode);
+}
+
 // The first fault in reading order: one field more than a row has (checked as
 // a field begins), a field of the query's that runs too long (as it is read),
 // and on a first line, a number once more fields than a query's have begun
@@ -219,19 +233,15 @@ bool line_fault(Expected &expected, Run &run, std::size_t number,
                 const std::vector<std::string_view> &fields, bool may_be_header) {
   const std::size_t columns = run.columns.mapped ? run.columns.field_of.size() : run.wanted;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::size_t limit = may_be_header ? console::max_columns : columns;
-    if (i == limit) {
+    if (i == (may_be_header ? console::max_columns : columns)) {
       if (may_be_header) {
         refuse(expected, run, "the header has more than 256 columns");
       } else {
-        reject(expected, number,
-               "more than " + std::to_string(columns) + " fields" + row_needs(run), run.mode);
+        too_many(expected, run, number, columns);
       }
       return true;
     }
-    const int field = may_be_header        ? (i < 3 ? static_cast<int>(i) : -1)
-                      : run.columns.mapped ? run.columns.field_of[i]
-                                           : static_cast<int>(i);
+    const int field = field_of(run, i, may_be_header);
     if (field >= 0 && fields[i].size() > console::max_number_length) {
       reject(expected, number,
              model::rejected_value(names[static_cast<std::size_t>(field)], fields[i],
@@ -242,8 +252,7 @@ bool line_fault(Expected &expected, Run &run, std::size_t number,
     if (may_be_header && is_number(fields[i])) {
       may_be_header = false;
       if (i + 1 > columns) {
-        reject(expected, number,
-               "more than " + std::to_string(columns) + " fields" + row_needs(run), run.mode);
+        too_many(expected, run, number, columns);
         return true;
       }
     }
