@@ -73,7 +73,10 @@ implication and combined by the maximum.
 At start-up it tabulates both rules over every integer point of the grid.
 It then asks, cycle after cycle, for a speed, a distance and a brake level
 and prints the combined degree of the grid point they truncate to. It works
-the same at a terminal and with queries piped in from a script.")
+the same at a terminal and with queries piped in from a script.
+
+It also gives the crisp brake level a controller applies at a speed and a
+distance, exactly, and answers files of queries as CSV for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # fuzzy-brake_<version>_<arch>.deb

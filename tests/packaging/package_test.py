@@ -67,7 +67,7 @@ class DebianPackage(unittest.TestCase):
     def test_is_named_as_debian_names_packages(self):
         architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                       text=True, check=True, timeout=60).stdout.strip()
-        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.2.0_{architecture}.deb")
+        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.3.0_{architecture}.deb")
 
     def test_holds_the_program_its_manual_page_and_its_licence(self):
         listing = dpkg_deb("--contents", self.package).splitlines()
