@@ -26,6 +26,7 @@
 #include "console/query_loop.hpp"
 #include "fuzzy/crisp_level.hpp"
 #include "fuzzy/grid.hpp"
+#include "fuzzy/rule_evaluation.hpp"
 
 namespace {
 
@@ -332,6 +333,52 @@ TEST_F(CsvQueriesTest, ARowOfAWiderHeaderHasItsColumnsCount) {
   EXPECT_EQ(got.out, header + "24,600,4,0.5,ok\n,,,,rejected\n,,,,rejected\n");
   EXPECT_EQ(got.err, "fuzzy_brake: line 3: only 3 fields; the header names 4 columns\n"
                      "fuzzy_brake: line 4: more than 4 fields; the header names 4 columns\n");
+}
+
+// In full, each degree reads back as the library's own double, to the bit.
+TEST_F(CsvQueriesTest, WritesEachDegreeInFullWhenAsked) {
+  std::mt19937_64 random(27);
+  std::uniform_real_distribution<double> speeds(10, 38);
+  std::uniform_real_distribution<double> distances(250, 950);
+  std::uniform_real_distribution<double> brakes(1, 8);
+  std::string input;
+  std::vector<double> expected;
+  for (int i = 0; i < 2000; ++i) {
+    const double s = speeds(random);
+    const double d = distances(random);
+    const double b = brakes(random);
+    std::ostringstream line;
+    line.precision(17);
+    line << s << ',' << d << ',' << b << '\n';
+    input += line.str();
+    // Seventeen digits read back as the very values.
+    expected.push_back(fuzzy::evaluate_rule_base(s, d, b).total_mui);
+  }
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(console::answer_csv_lines(nullptr, {in, out, err}, true), console::exit_all_read);
+  std::istringstream rows(out.str());
+  std::string row;
+  std::getline(rows, row);
+  for (const double degree : expected) {
+    ASSERT_TRUE(std::getline(rows, row));
+    const std::string field = row.substr(0, row.rfind(','));
+    const std::string text = field.substr(field.rfind(',') + 1);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), degree) << row;
+  }
+  const Answers six = run("24.9,600.7,4.5\n", true);
+  EXPECT_EQ(six.out, header + "24.9,600.7,4.5,0.372375,ok\n");
+  std::istringstream again("24.9,600.7,4.5\n27,699,4\n");
+  std::ostringstream full;
+  EXPECT_EQ(console::answer_csv_lines(nullptr, {again, full, err}, true), console::exit_all_read);
+  EXPECT_EQ(full.str(), header + "24.9,600.7,4.5,0.3723749999999998,ok\n27,699,4,0.125,ok\n");
+  std::istringstream crisp_in("22,650\n");
+  std::ostringstream crisp_out;
+  EXPECT_EQ(
+      console::run_csv_queries({crisp_in, crisp_out, err}, {.crisp = true, .full_precision = true}),
+      console::exit_all_read);
+  EXPECT_EQ(crisp_out.str(), "speed,distance,brake,status\n22,650,4.127450980392157,ok\n");
 }
 
 // A lone CR ends a line as LF and CR LF do; a CR LF is one line end, even cut

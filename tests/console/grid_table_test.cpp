@@ -23,12 +23,12 @@ namespace {
 // The tables are built once; every test writes the table from them.
 class GridTableTest : public test_support::TablesTest {
 protected:
-  static std::string table_text() {
+  static std::string table_text(bool full_precision = false) {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
     console::OutputBlock block = console::allocate_output_block();
-    EXPECT_TRUE(console::write_grid_table(*tables, block, {in, out, err}));
+    EXPECT_TRUE(console::write_grid_table(*tables, block, {in, out, err}, full_precision));
     EXPECT_EQ(err.str(), "");
     return out.str();
   }
@@ -86,6 +86,28 @@ TEST_F(GridTableTest, HoldsEveryPointInGridOrder) {
       ASSERT_LE(std::abs(parsed - expected[i]), 5e-7 * std::abs(expected[i])) << lines[n + 1];
     }
   }
+}
+
+// In full, every number reads back as the very double the tables hold.
+TEST_F(GridTableTest, InFullEveryNumberReadsBackToTheBit) {
+  const std::string text = table_text(true);
+  const std::vector<std::string> lines = split(text.substr(0, text.size() - 1), '\n');
+  ASSERT_EQ(lines.size(), fuzzy::GRID_POINTS + 1);
+  std::size_t longer = 0;
+  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
+    const std::vector<std::string> fields = split(lines[n + 1], ',');
+    ASSERT_EQ(fields.size(), 6U) << lines[n + 1];
+    const fuzzy::GridPoint &rule1 = tables->rule1_points[n];
+    const fuzzy::GridPoint &rule2 = tables->rule2_points[n];
+    const std::vector<double> expected{rule1.speed,    rule1.distance, rule1.brake,
+                                       rule1.mui_rule, rule2.mui_rule, tables->total_mui[n]};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      ASSERT_EQ(std::strtod(fields[i].c_str(), nullptr), expected[i]) << lines[n + 1];
+      longer += fields[i].size() > streamed(expected[i]).size() ? 1U : 0U;
+    }
+  }
+  EXPECT_GT(longer, 0U); // some degree needs more than six digits
+  EXPECT_NE(text.find("\n27,699,4,0.125,0.0025000000000000022,0.125\n"), std::string::npos);
 }
 
 std::string row_of(const std::string &text, int speed, int distance, int brake) {
