@@ -1137,9 +1137,13 @@ class CsvAsDataComes(unittest.TestCase):
 
     @unittest.skipIf(ON_WINDOWS, "under wine the file-size limit stops every write, not the last")
     def test_the_last_rows_of_an_input_without_a_line_end_that_cannot_be_written(self):
+        # Room for the header and the first row, which go out before the input ends; the
+        # last line's row is written only then, and fails.
+        written = CSV_HEADER + b"24,600,4,0.5,ok\n"
+
         def limit_file_size():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (len(CSV_HEADER), len(CSV_HEADER)))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (len(written), len(written)))
 
         with tempfile.TemporaryFile() as stdin_file, tempfile.TemporaryFile() as stdout_file:
             stdin_file.write(b"24,600,4\n26,520,5")
@@ -1147,7 +1151,7 @@ class CsvAsDataComes(unittest.TestCase):
             _, err, status = run_with(stdin_file, stdout=stdout_file, preexec_fn=limit_file_size,
                                       args=("--csv",))
             stdout_file.seek(0)
-            self.assertEqual(stdout_file.read(), CSV_HEADER)
+            self.assertEqual(stdout_file.read(), written)
         self.assertEqual(err, b"fuzzy_brake: cannot write standard output: File too large\n")
         self.assertEqual(status, 1)
 
