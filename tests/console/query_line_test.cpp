@@ -212,8 +212,8 @@ TEST(QueryLine, TakesTheColumnsAHeaderNamed) {
   columns.fields = {console::skipped_column, 2, 0, 1};
   console::QueryLine line{};
   console::start_mapped_line(line, columns);
-  const std::string note(5000, 'n');
-  EXPECT_FALSE(console::take_bytes(line, note + ",4,24,600"));
+  const std::string bytes = std::string(5000, 'n') + ",4,24,600";
+  EXPECT_FALSE(console::take_bytes(line, bytes));
   EXPECT_FALSE(console::end_line(line));
   EXPECT_EQ(line.field_count, 4U);
   EXPECT_EQ(console::field_text(line, 0), "24");
