@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "console/query_loop.hpp"
+#include "console/modes/query_loop.hpp"
 #include "iterations.hpp"
 #include "null_stream.hpp"
 #include "paired_timing.hpp"

@@ -2,7 +2,7 @@
 // loops, and, for context, against the fastest plain read of both rule tables.
 #include <benchmark/benchmark.h>
 
-#include "console/query_loop.hpp"
+#include "console/modes/query_loop.hpp"
 #include "iterations.hpp"
 #include "null_stream.hpp"
 #include "paired_timing.hpp"

@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/csv_queries.hpp"
-#include "console/number_token.hpp"
-#include "console/query_line.hpp"
+#include "console/input/number_token.hpp"
+#include "console/input/query_line.hpp"
+#include "console/modes/csv_queries.hpp"
 #include "crisp_model.hpp"
 #include "fuzzy/rule_tables.hpp"
 #include "session_model.hpp"

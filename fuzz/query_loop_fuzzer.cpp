@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/explanation.hpp"
-#include "console/number_token.hpp"
-#include "console/query_loop.hpp"
+#include "console/explaining/explanation.hpp"
+#include "console/input/number_token.hpp"
+#include "console/modes/query_loop.hpp"
 #include "crisp_model.hpp"
 #include "fuzzy/crisp_level.hpp"
 #include "fuzzy/fuzzy_operators.hpp"

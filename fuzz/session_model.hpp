@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_token.hpp"
+#include "console/input/number_token.hpp"
 #include "fuzzy/fuzzy_sets.hpp"
 
 namespace model {

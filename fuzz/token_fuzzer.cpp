@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_token.hpp"
-#include "console/quoted_token.hpp"
-#include "console/token_reader.hpp"
+#include "console/input/number_token.hpp"
+#include "console/input/token_reader.hpp"
+#include "console/output/quoted_token.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "console/diagnostic.hpp"
+#include "console/output/diagnostic.hpp"
 
 namespace console {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "console/command_line.hpp"
-#include "console/crisp_table.hpp"
-#include "console/csv_queries.hpp"
-#include "console/diagnostic.hpp"
 #include "console/exit_status.hpp"
-#include "console/grid_table.hpp"
-#include "console/query_loop.hpp"
-#include "console/quoted_token.hpp"
+#include "console/modes/crisp_table.hpp"
+#include "console/modes/csv_queries.hpp"
+#include "console/modes/grid_table.hpp"
+#include "console/modes/query_loop.hpp"
+#include "console/output/diagnostic.hpp"
+#include "console/output/quoted_token.hpp"
 
 #ifndef FUZZY_BRAKE_VERSION
 #error "FUZZY_BRAKE_VERSION must name the project's version"

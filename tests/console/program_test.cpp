@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/csv_queries.hpp"
 #include "console/exit_status.hpp"
-#include "console/grid_table.hpp"
+#include "console/modes/csv_queries.hpp"
+#include "console/modes/grid_table.hpp"
 #include "fuzzy/grid.hpp"
 #include "write_recorder.hpp"
 

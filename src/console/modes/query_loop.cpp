@@ -1,0 +1,285 @@
+#include "console/modes/query_loop.hpp"
+
+#include <array>
+#include <cerrno>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+#include "console/explaining/crisp_explanation.hpp"
+#include "console/input/number_token.hpp"
+#include "console/input/token_reader.hpp"
+#include "console/modes/grid_match.hpp"
+#include "console/modes/table_start_up.hpp"
+#include "console/output/diagnostic.hpp"
+#include "console/output/rejected_value.hpp"
+#include "fuzzy/crisp_level.hpp"
+#include "fuzzy/prefetch.hpp"
+#include "fuzzy/rule_evaluation.hpp"
+#include "fuzzy/variables.hpp"
+
+namespace console {
+namespace {
+
+// The values of one cycle; each starts at 0.
+struct QueryValues {
+  double speed = 0.0;
+  double distance = 0.0;
+  double brake = 0.0;
+};
+
+struct QueryField {
+  std::string_view prompt;
+  std::string_view name; // how messages name the value
+  double QueryValues::*value;
+};
+
+constexpr std::array<QueryField, 3> query_fields{{
+    {"Input speed: ", "speed", &QueryValues::speed},
+    {"Input distance: ", "distance", &QueryValues::distance},
+    {"Input brake: ", "brake", &QueryValues::brake},
+}};
+
+// A crisp brake level is asked for at a speed and a distance alone.
+constexpr std::size_t crisp_field_count = 2;
+
+enum class CycleEnd {
+  values_read,
+  rejected,
+  input_ended,
+  input_ended_within_query,
+  read_failed,
+  write_failed,
+};
+
+// How a session answers each query.
+struct Answering {
+  fuzzy::RuleTables *tables; // null: the rules are evaluated at the values themselves
+  bool crisp;                // the crisp brake level at the speed and distance
+  fuzzy::CrispMethod method;
+};
+
+// What a session carries from cycle to cycle.
+struct Session {
+  Answering answering;
+  const ConsoleStreams &streams;
+  std::streambuf &input;
+  Detail detail;
+  TokenBuffer token{};
+  bool any_rejected = false;
+  int read_error = 0; // errno of the failed read
+};
+
+void report_rejected(const ConsoleStreams &streams, std::string_view name, const TokenBuffer &token,
+                     Reading reading) {
+  Diagnostic line = start_diagnostic();
+  append_rejected_value(line, name, token_text(token), reading);
+  write_diagnostic(streams.err, line);
+}
+
+// True when a read has failed, as opposed to input that has ended.
+bool input_failed(Session &session) noexcept {
+  const int error_number = errno;
+  std::FILE *file = session.streams.in_file;
+  if (file == nullptr || std::ferror(file) == 0) {
+    return false;
+  }
+  session.read_error = error_number;
+  return true;
+}
+
+enum class ReadResult { token, ended, failed };
+
+ReadResult read_next_token(Session &session) {
+  errno = 0;
+  const bool got_token = read_token(session.input, session.token);
+  if (input_failed(session)) {
+    return ReadResult::failed;
+  }
+  return got_token ? ReadResult::token : ReadResult::ended;
+}
+
+// Prompts for and reads the values of one cycle: three, or a crisp query's two.
+CycleEnd read_cycle_input(Session &session, QueryValues &values) {
+  const std::size_t field_count = session.answering.crisp ? crisp_field_count : query_fields.size();
+  for (std::size_t i = 0; i < field_count; ++i) {
+    if (!write_out(session.streams, query_fields[i].prompt)) {
+      return CycleEnd::write_failed;
+    }
+    switch (read_next_token(session)) {
+    case ReadResult::token:
+      break;
+    case ReadResult::ended:
+      return i == 0 ? CycleEnd::input_ended : CycleEnd::input_ended_within_query;
+    case ReadResult::failed:
+      return CycleEnd::read_failed;
+    }
+    const ParsedNumber parsed = parse_number(token_text(session.token));
+    if (parsed.reading != Reading::number) {
+      report_rejected(session.streams, query_fields[i].name, session.token, parsed.reading);
+      errno = 0;
+      discard_rest_of_line(session.input);
+      return input_failed(session) ? CycleEnd::read_failed : CycleEnd::rejected;
+    }
+    values.*query_fields[i].value = parsed.value;
+  }
+  return CycleEnd::values_read;
+}
+
+CycleEnd run_cycle(Session &session) {
+  QueryValues values;
+  const CycleEnd input = read_cycle_input(session, values);
+  if (input != CycleEnd::values_read) {
+    return input;
+  }
+  errno = 0;
+  const Answering &answering = session.answering;
+  if (answering.crisp) {
+    answer_crisp_query(values.speed, values.distance, answering.method, session.streams.out,
+                       session.detail);
+  } else if (answering.tables != nullptr) {
+    answer_query(*answering.tables, values.speed, values.distance, values.brake,
+                 session.streams.out, session.detail);
+  } else {
+    answer_exact_query(values.speed, values.distance, values.brake, session.streams.out,
+                       session.detail);
+  }
+  return output_intact(session.streams, errno) ? input : CycleEnd::write_failed;
+}
+
+int run_session(Session &session) {
+  const ConsoleStreams &streams = session.streams;
+  for (;;) {
+    const CycleEnd end = run_cycle(session);
+    if (end == CycleEnd::write_failed) {
+      return exit_fault; // already reported; nobody reads the answers any more
+    }
+    // Every cycle ends its line, which also leaves the user's shell prompt on
+    // a line of its own when the input ends or fails.
+    const bool closed = write_out(streams, "\n");
+    switch (end) {
+    case CycleEnd::values_read:
+      break;
+    case CycleEnd::rejected:
+      session.any_rejected = true;
+      break;
+    case CycleEnd::input_ended:
+      return closed && !session.any_rejected ? exit_all_read : exit_fault;
+    case CycleEnd::input_ended_within_query:
+      report(streams, "input ended before the query was complete");
+      return exit_fault;
+    case CycleEnd::read_failed:
+      report(streams, "cannot read standard input: ", error_text(session.read_error));
+      return exit_fault;
+    case CycleEnd::write_failed:
+      return exit_fault;
+    }
+    if (!closed) {
+      return exit_fault;
+    }
+  }
+}
+
+int run_session_on(const Answering &answering, const ConsoleStreams &streams, Detail detail) {
+  std::streambuf *input = streams.in.rdbuf();
+  if (input == nullptr) {
+    report(streams, "cannot read standard input: ", error_text(EBADF));
+    return exit_fault;
+  }
+  Session session{answering, streams, *input, detail};
+  return run_session(session);
+}
+
+// After a result line, whose flush may leave errno set, as a check for a
+// terminal does: a failure of the explanation must not borrow it.
+bool may_explain(const std::ostream &out, Detail detail) noexcept {
+  if (detail != Detail::explained || !out) {
+    return false;
+  }
+  errno = 0;
+  return true;
+}
+
+} // namespace
+
+void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
+                  std::ostream &out, Detail detail) {
+  fuzzy::aggregate_total_mui(tables);
+  const fuzzy::GridPoint *points = tables.rule1_points.get();
+  const TruncatedQuery query = truncate_query(speed, distance, brake);
+  bool matched = false;
+  // Every point is scanned even after a match.
+  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
+    fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
+    if (matches_grid_point(points[n], query)) {
+      out << "Total_Mui = " << tables.total_mui[n] << std::endl;
+      if (may_explain(out, detail)) {
+        write_explanation(out, points[n], tables.rule2_points[n], tables.total_mui[n]);
+      }
+      matched = true;
+    }
+  }
+  if (!matched && detail == Detail::explained) {
+    write_off_grid(out, speed, distance, brake);
+  }
+}
+
+void answer_exact_query(double speed, double distance, double brake, std::ostream &out,
+                        Detail detail) {
+  if (!fuzzy::within_ranges(speed, distance, brake)) {
+    if (detail == Detail::explained) {
+      write_outside(out, speed, distance, brake);
+    }
+    return;
+  }
+  const fuzzy::RuleBaseDegrees degrees = fuzzy::evaluate_rule_base(speed, distance, brake);
+  out << "Total_Mui = " << degrees.total_mui << std::endl;
+  if (may_explain(out, detail)) {
+    write_exact_explanation(out, speed, distance, brake, degrees);
+  }
+}
+
+void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method, std::ostream &out,
+                        Detail detail) {
+  if (!fuzzy::within_range(fuzzy::speed_variable, speed) ||
+      !fuzzy::within_range(fuzzy::distance_variable, distance)) {
+    if (detail == Detail::explained) {
+      write_outside(out, speed, distance, 0.0); // a brake of 0 is within range: never named
+    }
+    return;
+  }
+  const fuzzy::CombinedSet set = fuzzy::combine_rules(speed, distance);
+  const std::optional<double> level = fuzzy::crisp_value(set, method);
+  if (!level) {
+    if (detail == Detail::explained) {
+      write_no_rule_fires(out, speed, distance, set);
+    }
+    return;
+  }
+  out << "Brake = " << *level << std::endl;
+  if (may_explain(out, detail)) {
+    write_crisp_explanation(out, speed, distance, set, method, *level);
+  }
+}
+
+int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams, Detail detail) {
+  return run_session_on({&tables, false, fuzzy::CrispMethod::centroid}, streams, detail);
+}
+
+int run_exact_queries(const ConsoleStreams &streams, Detail detail) {
+  return run_session_on({nullptr, false, fuzzy::CrispMethod::centroid}, streams, detail);
+}
+
+int run_crisp_queries(const ConsoleStreams &streams, fuzzy::CrispMethod method, Detail detail) {
+  return run_session_on({nullptr, true, method}, streams, detail);
+}
+
+int run_query_loop(const ConsoleStreams &streams, Detail detail) {
+  std::optional<fuzzy::RuleTables> tables = build_tables_or_report(streams);
+  if (!tables) {
+    return exit_no_memory;
+  }
+  return run_queries(*tables, streams, detail);
+}
+
+} // namespace console
