@@ -78,29 +78,22 @@ class PeakMemory(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertLessEqual(peak, WITHOUT_TABLES_MIB)
 
-    def test_a_million_exact_lines_hold_nothing_per_line(self):
-        def lines():
+    def test_a_million_lines_hold_nothing_per_line(self):
+        def lines(line):
             for start in range(0, 1000000, 10000):
-                yield b"".join(b"%d.5,%d.25,%d.125\n" % (i % 40, i % 1000, i % 10)
-                               for i in range(start, start + 10000))
-            yield b"40,1000,10\n"
+                yield b"".join(line(i) for i in range(start, start + 10000))
 
-        status, peak = peak_once_answered(lines(), b"\n40,1000,10,0,ok\n", "--csv", "--exact")
-        print(f"peak resident memory of a million lines through --csv --exact: {peak:.1f} MiB")
-        self.assertEqual(status, 0)
-        self.assertLessEqual(peak, WITHOUT_TABLES_MIB)
-
-    def test_a_million_crisp_lines_hold_nothing_per_line(self):
-        def lines():
-            for start in range(0, 1000000, 10000):
-                yield b"".join(b"%d.5,%d.25\n" % (12 + i % 24, 300 + i % 600)
-                               for i in range(start, start + 10000))
-            yield b"5,650\n"
-
-        status, peak = peak_once_answered(lines(), b"\n5,650,,no_rule\n", "--csv", "--crisp")
-        print(f"peak resident memory of a million lines through --csv --crisp: {peak:.1f} MiB")
-        self.assertEqual(status, 0)
-        self.assertLessEqual(peak, WITHOUT_TABLES_MIB)
+        for args, line, last, answer in (
+                (("--csv", "--exact"), lambda i: b"%d.5,%d.25,%d.125\n" % (i % 40, i % 1000, i % 10),
+                 b"40,1000,10\n", b"\n40,1000,10,0,ok\n"),
+                (("--csv", "--crisp"), lambda i: b"%d.5,%d.25\n" % (12 + i % 24, 300 + i % 600),
+                 b"5,650\n", b"\n5,650,,no_rule\n")):
+            with self.subTest(args=args):
+                status, peak = peak_once_answered([*lines(line), last], answer, *args)
+                print(f"peak resident memory of a million lines through {' '.join(args)}: "
+                      f"{peak:.1f} MiB")
+                self.assertEqual(status, 0)
+                self.assertLessEqual(peak, WITHOUT_TABLES_MIB)
 
     def test_a_crisp_session_builds_no_tables(self):
         status, peak = peak_once_answered(
