@@ -37,6 +37,12 @@ def examples():
 class ReadmeExamples(unittest.TestCase):
     def test_there_are_examples(self):
         commands = [command for command, _ in examples()]
+        # A command cut over lines would be taken for none and never run.
+        with open(README, encoding="utf-8") as readme:
+            for line in readme:
+                if line.startswith("$ printf '"):
+                    self.assertEqual(line.count("'") % 2, 0, line)
+        self.assertTrue(any("--crisp" in command for command in commands), commands)
         self.assertTrue(any("--csv" in command for command in commands), commands)
         self.assertTrue(any("--table" in command for command in commands), commands)
         self.assertTrue(any(command.endswith("| fuzzy_brake") for command in commands), commands)
