@@ -108,7 +108,7 @@ std::optional<double> crisp_value(const CombinedSet &set, CrispMethod method) no
 }
 
 std::optional<double> brake_level(double speed, double distance, CrispMethod method) noexcept {
-  if (!within_range(speed_variable, speed) || !within_range(distance_variable, distance)) {
+  if (!within_ranges(speed, distance)) {
     return std::nullopt;
   }
   return crisp_value(combine_rules(speed, distance), method);

@@ -25,10 +25,14 @@ constexpr bool within_range(const Variable &variable, double x) noexcept {
   return x >= variable.lowest && x <= variable.highest;
 }
 
+// True when the speed and the distance of a crisp query lie within their ranges.
+constexpr bool within_ranges(double speed, double distance) noexcept {
+  return within_range(speed_variable, speed) && within_range(distance_variable, distance);
+}
+
 // True when each value of a query lies within its variable's range.
 constexpr bool within_ranges(double speed, double distance, double brake) noexcept {
-  return within_range(speed_variable, speed) && within_range(distance_variable, distance) &&
-         within_range(brake_variable, brake);
+  return within_ranges(speed, distance) && within_range(brake_variable, brake);
 }
 
 } // namespace fuzzy

@@ -1,7 +1,6 @@
 #include "console/input/csv_header.hpp"
 
 #include <array>
-#include <charconv>
 #include <string_view>
 
 namespace console {
@@ -65,14 +64,11 @@ void append_header_fault(Diagnostic &message, const HeaderReading &reading,
     append_needed(message, field_count);
     append(message, ", once each");
     return;
-  case HeaderFault::too_many_columns: {
-    std::array<char, 24> digits{};
-    const char *end = std::to_chars(digits.begin(), digits.end(), max_columns).ptr;
+  case HeaderFault::too_many_columns:
     append(message, "the header has more than ");
-    append(message, {digits.data(), static_cast<std::size_t>(end - digits.data())});
+    append_number(message, max_columns);
     append(message, " columns");
     return;
-  }
   }
 }
 

@@ -25,6 +25,7 @@ namespace console {
 // A query is one field for each of speed, distance and brake; a crisp query
 // the first two alone.
 inline constexpr std::size_t query_field_count = 3;
+inline constexpr std::size_t crisp_field_count = 2;
 
 // The columns a header may name, those of the query among them.
 inline constexpr std::size_t max_columns = 256;

@@ -38,8 +38,6 @@ constexpr std::array<std::string_view, query_field_count> field_names{"speed", "
 // A spreadsheet's "CSV UTF-8" starts with it.
 constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
-constexpr std::size_t crisp_field_count = 2;
-
 // What a run carries from line to line.
 struct CsvRun {
   const CsvMode &mode;
@@ -65,8 +63,7 @@ struct Answer {
 };
 
 Answer crisp_answer(fuzzy::CrispMethod method, double speed, double distance) noexcept {
-  if (!fuzzy::within_range(fuzzy::speed_variable, speed) ||
-      !fuzzy::within_range(fuzzy::distance_variable, distance)) {
+  if (!fuzzy::within_ranges(speed, distance)) {
     return {std::nullopt, "outside"};
   }
   const std::optional<double> level =
@@ -120,17 +117,11 @@ bool put_answer(CsvRun &run, const std::array<double, query_field_count> &values
   return true;
 }
 
-void append_count(Diagnostic &message, std::size_t count) {
-  std::array<char, 24> digits{};
-  const char *end = std::to_chars(digits.begin(), digits.end(), count).ptr;
-  append(message, {digits.data(), static_cast<std::size_t>(end - digits.data())});
-}
-
 // The message for line `run.line_number`, its number said.
 Diagnostic line_message(const CsvRun &run) {
   Diagnostic message = start_diagnostic();
   append(message, "line ");
-  append_count(message, run.line_number);
+  append_number(message, run.line_number);
   append(message, ": ");
   return message;
 }
@@ -139,7 +130,7 @@ Diagnostic line_message(const CsvRun &run) {
 void append_row_needs(Diagnostic &message, const CsvRun &run) {
   if (run.mapped && run.columns.count != run.field_count) {
     append(message, "; the header names ");
-    append_count(message, run.columns.count);
+    append_number(message, run.columns.count);
     append(message, " columns");
   } else {
     append(message,
@@ -182,7 +173,7 @@ bool reject_fault(CsvRun &run) {
   Diagnostic message = line_message(run);
   if (run.line.fault == LineFault::too_many_fields) {
     append(message, "more than ");
-    append_count(message, run.line.column_count);
+    append_number(message, run.line.column_count);
     append(message, " fields");
     append_row_needs(message, run);
   } else {
@@ -216,7 +207,7 @@ bool answer_line(CsvRun &run) {
   if (line.field_count < line.column_count) {
     Diagnostic message = line_message(run);
     append(message, "only ");
-    append_count(message, line.field_count);
+    append_number(message, line.field_count);
     append(message, line.field_count == 1 ? " field" : " fields");
     append_row_needs(message, run);
     return reject(run, message);

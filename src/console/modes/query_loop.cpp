@@ -8,6 +8,7 @@
 
 #include "console/explaining/crisp_explanation.hpp"
 #include "console/input/number_token.hpp"
+#include "console/input/query_line.hpp"
 #include "console/input/token_reader.hpp"
 #include "console/modes/grid_match.hpp"
 #include "console/modes/table_start_up.hpp"
@@ -39,9 +40,6 @@ constexpr std::array<QueryField, 3> query_fields{{
     {"Input distance: ", "distance", &QueryValues::distance},
     {"Input brake: ", "brake", &QueryValues::brake},
 }};
-
-// A crisp brake level is asked for at a speed and a distance alone.
-constexpr std::size_t crisp_field_count = 2;
 
 enum class CycleEnd {
   values_read,
@@ -241,8 +239,7 @@ void answer_exact_query(double speed, double distance, double brake, std::ostrea
 
 void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method, std::ostream &out,
                         Detail detail) {
-  if (!fuzzy::within_range(fuzzy::speed_variable, speed) ||
-      !fuzzy::within_range(fuzzy::distance_variable, distance)) {
+  if (!fuzzy::within_ranges(speed, distance)) {
     if (detail == Detail::explained) {
       write_outside(out, speed, distance, 0.0); // a brake of 0 is within range: never named
     }

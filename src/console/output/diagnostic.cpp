@@ -1,6 +1,8 @@
 #include "console/output/diagnostic.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <ostream>
 
 namespace console {
@@ -9,6 +11,12 @@ Diagnostic start_diagnostic() noexcept {
   Diagnostic line{};
   append(line, diagnostic_prefix);
   return line;
+}
+
+void append_number(Diagnostic &line, std::size_t number) noexcept {
+  std::array<char, 24> digits{};
+  const char *end = std::to_chars(digits.begin(), digits.end(), number).ptr;
+  append(line, {digits.data(), static_cast<std::size_t>(end - digits.data())});
 }
 
 void append(Diagnostic &line, std::string_view text) noexcept {

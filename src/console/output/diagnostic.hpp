@@ -27,6 +27,9 @@ Diagnostic start_diagnostic() noexcept;
 
 void append(Diagnostic &line, std::string_view text) noexcept;
 
+// A count or a line number, in decimal.
+void append_number(Diagnostic &line, std::size_t number) noexcept;
+
 // Ends the line and writes it with one write, then flushes. False when the stream failed.
 bool write_diagnostic(std::ostream &err, Diagnostic &line);
 
