@@ -2,7 +2,9 @@
 # manual page (compressed, as man expects it), the licence, the changelog, and
 # the README with the pictures it shows, at the same relative paths so that its
 # links work.
-include(GNUInstallDirs)
+# Everything below is the program's (the runtime component, the Debian
+# package fuzzy-brake).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
 
 # The README as shipped, its links made to work where it lies (see
 # cmake/shipped_readme.cmake); `licence` is what the licence is called there.

@@ -17,6 +17,7 @@ set(CPACK_PACKAGE_VENDOR "the fuzzy_brake authors")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "evaluate a two-rule fuzzy rule base for braking")
   set(CPACK_PACKAGE_FILE_NAME fuzzy-brake-${PROJECT_VERSION}-win64)
   set(CPACK_STRIP_FILES ON)
   # Each entry records the building user's uid and gid; a script after cpack
@@ -62,10 +63,11 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
 set(CPACK_PACKAGE_CONTACT "the fuzzy_brake authors <fuzzy-brake@users.noreply.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "evaluate a two-rule fuzzy rule base for braking")
-# CPack indents each line and writes an empty one as " .".
+# The first line of each is the package's synopsis. CPack indents each line
+# and writes an empty one as " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "fuzzy_brake is an interactive console program for learning or checking a
+    "evaluate a two-rule fuzzy rule base for braking
+fuzzy_brake is an interactive console program for learning or checking a
 small fuzzy controller. Its variables are speed, distance and brake level;
 two rules of triangular sets are joined by the minimum, scaled by product
 implication and combined by the maximum.
@@ -79,9 +81,44 @@ It also gives the crisp brake level a controller applies at a speed and a
 distance, exactly, and answers files of queries as CSV for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # fuzzy-brake_<version>_<arch>.deb
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dependencies from the binary itself
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dependencies from the binaries themselves
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
+# One package per component, each <name>_<version>_<arch>.deb: the program,
+# the library for C++ programs, and the Python module where it is built.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME fuzzy-brake)
+set(CPACK_DEBIAN_RUNTIME_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libfuzzy-brake-dev)
+set(CPACK_DEBIAN_DEV_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+    "fuzzy braking rule base as a C++ library
+A static C++20 library with the rule base of fuzzy_brake: its sets as data,
+both rules and their maximum at any values, the crisp brake level, and the
+integer grid's tables with the program's answers over them. Every answer is
+the same double that the program prints in full.
+
+It comes with a CMake package (find_package(fuzzy_brake CONFIG), target
+fuzzy_brake::fuzzy_brake) and a pkg-config file (fuzzy-brake).")
+if(FUZZY_BRAKE_PYTHON_MODULE)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-fuzzy-brake)
+  set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module is built for this one Python; numpy is imported when it loads.
+  math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+      "fuzzy braking rule base for Python, on numpy arrays
+The Python 3 module fuzzy_brake: the combined degree and both rules' outputs
+of the fuzzy_brake rule base, on the integer grid or at any values, and the
+crisp brake level, for numbers or numpy arrays broadcast together, and every
+grid point as columns for pandas. Every answer is the same double that the
+program fuzzy_brake prints in full.")
+endif()
 include(CPack)

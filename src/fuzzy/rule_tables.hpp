@@ -8,19 +8,13 @@
 #include "fuzzy/grid.hpp"
 #include "fuzzy/rule_base.hpp"
 #include "fuzzy/table_memory.hpp"
+#include "fuzzy_brake/grid_point.hpp"
 
 namespace fuzzy {
 
-// One grid point of one rule table.
-struct GridPoint {
-  double speed;
-  double distance;
-  double brake;
-  double mui_speed;
-  double mui_distance;
-  double mui_brake;
-  double mui_rule; // fire_rule(mui_speed, mui_distance, mui_brake)
-};
+// One grid point of one rule table; the library's public type, so that its
+// callers read the tables themselves.
+using GridPoint = fuzzy_brake::GridPoint;
 
 static_assert(sizeof(GridPoint) == 7 * sizeof(double));
 static_assert(offsetof(GridPoint, brake) == 2 * sizeof(double) &&

@@ -36,15 +36,18 @@ def changelog_date() -> int:
     return int(email.utils.parsedate_to_datetime(trailer.split("  ")[-1]).timestamp())
 
 
-def build_package() -> str:
-    for old in glob.glob(os.path.join(BUILD_DIR, "fuzzy-brake_*.deb")):
+PYTHON_MODULE = False  # whether this tree builds the Python module, and so its package
+
+
+def build_packages() -> dict:
+    """Every package the target makes, by name."""
+    for old in glob.glob(os.path.join(BUILD_DIR, "*fuzzy-brake*.deb")):
         os.remove(old)
     env = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
     subprocess.run([CMAKE, "--build", BUILD_DIR, "--target", "package"], check=True,
                    stdout=subprocess.DEVNULL, timeout=TIMEOUT, env=env)
-    packages = glob.glob(os.path.join(BUILD_DIR, "fuzzy-brake_*.deb"))
-    assert len(packages) == 1, packages
-    return packages[0]
+    packages = glob.glob(os.path.join(BUILD_DIR, "*fuzzy-brake*.deb"))
+    return {os.path.basename(path).split("_")[0]: path for path in packages}
 
 
 def relative_links(markdown: str) -> list:
@@ -60,14 +63,17 @@ def dpkg_deb(*args: str) -> str:
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.package = build_package()
-        with open(cls.package, "rb") as package:
-            cls.first_build = package.read()
+        cls.packages = build_packages()
+        cls.package = cls.packages["fuzzy-brake"]
+        cls.first_builds = {}
+        for name, path in cls.packages.items():
+            with open(path, "rb") as package:
+                cls.first_builds[name] = package.read()
 
     def test_is_named_as_debian_names_packages(self):
         architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                       text=True, check=True, timeout=60).stdout.strip()
-        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.3.0_{architecture}.deb")
+        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.4.0_{architecture}.deb")
 
     def test_holds_the_program_its_manual_page_and_its_licence(self):
         listing = dpkg_deb("--contents", self.package).splitlines()
@@ -113,17 +119,96 @@ class DebianPackage(unittest.TestCase):
 
     def test_every_time_stamp_is_the_changelogs_date(self):
         stamp = changelog_date()
-        with tempfile.TemporaryDirectory() as folder:
-            subprocess.run(["ar", "x", os.path.abspath(self.package)], cwd=folder, check=True, timeout=60)
-            for member in ("control.tar.gz", "data.tar.gz"):
-                with tarfile.open(os.path.join(folder, member)) as archive:
-                    for info in archive.getmembers():
-                        self.assertEqual(info.mtime, stamp, f"{member}: {info.name}")
+        for path in self.packages.values():
+            with tempfile.TemporaryDirectory() as folder:
+                subprocess.run(["ar", "x", os.path.abspath(path)], cwd=folder, check=True,
+                               timeout=60)
+                for member in ("control.tar.gz", "data.tar.gz"):
+                    with tarfile.open(os.path.join(folder, member)) as archive:
+                        for info in archive.getmembers():
+                            self.assertEqual(info.mtime, stamp, f"{path} {member}: {info.name}")
 
     def test_a_second_build_gives_the_same_bytes(self):
         time.sleep(1.1)  # a clock-derived stamp would now differ
-        with open(build_package(), "rb") as package:
-            self.assertEqual(package.read(), self.first_build)
+        for name, path in build_packages().items():
+            with open(path, "rb") as package:
+                self.assertEqual(package.read(), self.first_builds[name], name)
+
+
+def contents(package: str) -> set:
+    listing = dpkg_deb("--contents", package).splitlines()
+    return {line.split()[-1] for line in listing if not line.startswith("d")}
+
+
+class LibraryAndModulePackages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.packages = build_packages()
+        cls.architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                          text=True, check=True, timeout=60).stdout.strip()
+        cls.multiarch = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"],
+                                       capture_output=True, text=True, check=True,
+                                       timeout=60).stdout.strip()
+
+    def test_the_target_makes_each_package_under_its_debian_name(self):
+        names = {"fuzzy-brake", "libfuzzy-brake-dev"} | ({"python3-fuzzy-brake"}
+                                                          if PYTHON_MODULE else set())
+        self.assertEqual(set(self.packages), names)
+        for name, path in self.packages.items():
+            self.assertEqual(os.path.basename(path), f"{name}_1.4.0_{self.architecture}.deb")
+
+    def test_the_dev_package_holds_the_header_library_and_package_files(self):
+        lib = f"./usr/lib/{self.multiarch}"
+        self.assertEqual(contents(self.packages["libfuzzy-brake-dev"]), {
+            "./usr/include/fuzzy_brake/fuzzy_brake.hpp", "./usr/include/fuzzy_brake/grid_point.hpp",
+            f"{lib}/libfuzzy_brake.a", f"{lib}/pkgconfig/fuzzy-brake.pc",
+            f"{lib}/cmake/fuzzy_brake/fuzzy_brake-config.cmake",
+            f"{lib}/cmake/fuzzy_brake/fuzzy_brake-config-version.cmake",
+            f"{lib}/cmake/fuzzy_brake/fuzzy_brake-targets.cmake",
+            f"{lib}/cmake/fuzzy_brake/fuzzy_brake-targets-release.cmake",
+            "./usr/share/doc/libfuzzy-brake-dev/copyright",
+            "./usr/share/doc/libfuzzy-brake-dev/changelog.gz"})
+        self.assertEqual(dpkg_deb("--field", self.packages["libfuzzy-brake-dev"],
+                                  "Section").strip(), "libdevel")
+
+    @unittest.skipUnless(shutil.which("pkg-config"), "pkg-config (pkgconf) is not installed")
+    def test_the_dev_packages_files_name_the_installed_paths(self):
+        with tempfile.TemporaryDirectory() as root:
+            dpkg_deb("-x", self.packages["libfuzzy-brake-dev"], root)
+            pc = os.path.join(root, "usr", "lib", self.multiarch, "pkgconfig")
+            done = subprocess.run(["pkg-config", "--cflags", "--libs", "fuzzy-brake"],
+                                  capture_output=True, text=True, timeout=60, check=True,
+                                  env=dict(os.environ, PKG_CONFIG_PATH=pc))
+            flags = done.stdout.split()
+            self.assertEqual(len(flags), 3, flags)
+            include, libdir = os.path.normpath(flags[0][2:]), os.path.normpath(flags[1][2:])
+            self.assertTrue(os.path.isfile(os.path.join(include, "fuzzy_brake", "fuzzy_brake.hpp")))
+            self.assertTrue(os.path.isfile(os.path.join(libdir, "libfuzzy_brake.a")))
+
+    def test_the_python_package_holds_the_module_where_debians_python_looks(self):
+        if not PYTHON_MODULE:
+            self.skipTest("the Python module is not built")
+        package = self.packages["python3-fuzzy-brake"]
+        files = contents(package)
+        module = [name for name in files if name.startswith("./usr/lib/python3/dist-packages/")]
+        self.assertEqual(len(module), 1, files)
+        self.assertRegex(module[0], r"/fuzzy_brake\.cpython-3\d+-[\w-]+\.so$")
+        self.assertEqual(files - set(module), {"./usr/share/doc/python3-fuzzy-brake/copyright",
+                                               "./usr/share/doc/python3-fuzzy-brake/changelog.gz"})
+        depends = dpkg_deb("--field", package, "Depends").strip()
+        self.assertRegex(depends, r"^python3 \(>= 3\.\d+~\), python3 \(<< 3\.\d+\), python3-numpy, ")
+        self.assertIn("libstdc++6", depends)
+        with tempfile.TemporaryDirectory() as root:
+            dpkg_deb("-x", package, root)
+            site = os.path.join(root, "usr", "lib", "python3", "dist-packages")
+            done = subprocess.run(["/usr/bin/python3", "-c", "import fuzzy_brake; "
+                                   "print(fuzzy_brake.total_mui(24, 600, 4), fuzzy_brake.__file__)"],
+                                  capture_output=True, text=True, timeout=60, check=False,
+                                  env=dict(os.environ, PYTHONPATH=site))
+            self.assertEqual(done.stdout, f"0.5 {os.path.join(root, module[0][2:])}\n", done.stderr)
+            sections = subprocess.run(["readelf", "--section-headers", os.path.join(root, module[0])],
+                                      capture_output=True, text=True, check=True, timeout=60).stdout
+            self.assertNotIn(".symtab", sections)
 
 
 class WithoutTheToolsPackagingNeeds(unittest.TestCase):
@@ -148,4 +233,5 @@ class WithoutTheToolsPackagingNeeds(unittest.TestCase):
 
 if __name__ == "__main__":
     CMAKE, BUILD_DIR = sys.argv.pop(1), sys.argv.pop(1)
+    PYTHON_MODULE = sys.argv.pop(1) == "ON"
     unittest.main(verbosity=2)

@@ -10,6 +10,7 @@ import unittest
 
 README = ""
 BINARY = ""
+MODULE_DIR = ""  # where the Python module was built; empty where it was not
 
 
 def examples():
@@ -113,6 +114,56 @@ class ReadmePandasLine(unittest.TestCase):
             self.assertEqual(values[4], repr(fields[4].decode()))
 
 
+def fenced_blocks(language: str) -> list:
+    with open(README, encoding="utf-8") as readme:
+        text = readme.read()
+    return re.findall(rf"^```{language}\n(.*?)^```\n(?:\n```text\n(.*?)^```)?", text, re.S | re.M)
+
+
+def debian_python_has(module: str) -> bool:
+    return os.access(DEBIAN_PYTHON, os.X_OK) and subprocess.run(
+        [DEBIAN_PYTHON, "-c", f"import {module}"], capture_output=True, timeout=60,
+        check=False).returncode == 0
+
+
+class ReadmePython(unittest.TestCase):
+    def setUp(self):
+        if not MODULE_DIR:
+            self.skipTest("the Python module is not built")
+
+    def run_block(self, code: str, folder: str) -> subprocess.CompletedProcess:
+        environment = dict(os.environ, PYTHONPATH=MODULE_DIR, MPLBACKEND="Agg")
+        return subprocess.run([DEBIAN_PYTHON, "-c", code], cwd=folder, capture_output=True,
+                              text=True, timeout=120, check=False, env=environment)
+
+    def test_there_are_a_pandas_and_a_matplotlib_example(self):
+        codes = [code for code, _ in fenced_blocks("python")]
+        self.assertTrue(any("import pandas" in code for code in codes), codes)
+        self.assertTrue(any("import matplotlib" in code for code in codes), codes)
+
+    @unittest.skipUnless(debian_python_has("pandas"), "Debian's python3-pandas is not installed")
+    def test_the_pandas_example_prints_what_the_readme_shows(self):
+        for code, shown in fenced_blocks("python"):
+            if "import pandas" in code:
+                with tempfile.TemporaryDirectory() as folder:
+                    done = self.run_block(code, folder)
+                self.assertEqual((done.stderr, done.returncode), ("", 0))
+                self.assertEqual(done.stdout, shown)
+
+    @unittest.skipUnless(debian_python_has("matplotlib"),
+                         "Debian's python3-matplotlib is not installed")
+    def test_the_matplotlib_example_draws_its_picture(self):
+        for code, _ in fenced_blocks("python"):
+            if "import matplotlib" in code:
+                with tempfile.TemporaryDirectory() as folder:
+                    done = self.run_block(code, folder)
+                    self.assertEqual((done.stderr, done.returncode), ("", 0))
+                    picture = re.search(r'savefig\("([^"]+)"\)', code).group(1)
+                    with open(os.path.join(folder, picture), "rb") as file:
+                        self.assertEqual(file.read(8), b"\x89PNG\r\n\x1a\n")
+
+
 if __name__ == "__main__":
     README, BINARY = sys.argv.pop(1), sys.argv.pop(1)
+    MODULE_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else ""
     unittest.main(verbosity=2)

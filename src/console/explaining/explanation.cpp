@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string_view>
 
-#include "console/modes/grid_match.hpp"
 #include "console/output/number_text.hpp"
 #include "fuzzy/grid.hpp"
+#include "fuzzy/grid_match.hpp"
 #include "fuzzy/rule_base.hpp"
 #include "fuzzy/variables.hpp"
 
@@ -67,12 +67,12 @@ void write_exact_explanation(std::ostream &out, double speed, double distance, d
 void write_off_grid(std::ostream &out, double speed, double distance, double brake) {
   const std::array<double, 3> values{speed, distance, brake};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (is_grid_coordinate(truncate_to_int(values[i]), axis_steps[i])) {
+    if (fuzzy::is_grid_coordinate(fuzzy::truncate_to_int(values[i]), axis_steps[i])) {
       continue;
     }
     out << "no grid point: " << fuzzy::variables[i].name << ' ';
-    if (has_int_truncation(values[i])) {
-      out << truncate_to_int(values[i]);
+    if (fuzzy::has_int_truncation(values[i])) {
+      out << fuzzy::truncate_to_int(values[i]);
     } else {
       out << values[i];
     }

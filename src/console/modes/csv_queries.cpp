@@ -14,7 +14,6 @@
 #include "console/input/input_chunks.hpp"
 #include "console/input/number_token.hpp"
 #include "console/input/query_line.hpp"
-#include "console/modes/grid_match.hpp"
 #include "console/modes/table_start_up.hpp"
 #include "console/output/diagnostic.hpp"
 #include "console/output/number_text.hpp"
@@ -22,6 +21,7 @@
 #include "console/output/rejected_value.hpp"
 #include "fuzzy/crisp_level.hpp"
 #include "fuzzy/grid.hpp"
+#include "fuzzy/grid_match.hpp"
 #include "fuzzy/rule_evaluation.hpp"
 #include "fuzzy/variables.hpp"
 
@@ -84,8 +84,8 @@ Answer answer(const CsvRun &run, const std::array<double, query_field_count> &va
     }
     return {fuzzy::evaluate_rule_base(speed, distance, brake).total_mui, "ok"};
   }
-  const TruncatedQuery point = truncate_query(speed, distance, brake);
-  if (!is_grid_point(point)) {
+  const fuzzy::TruncatedQuery point = fuzzy::truncate_query(speed, distance, brake);
+  if (!fuzzy::is_grid_point(point)) {
     return {std::nullopt, "off_grid"};
   }
   return {run.tables->total_mui[fuzzy::grid_index(point.speed, point.distance, point.brake)], "ok"};

@@ -10,11 +10,11 @@
 #include "console/input/number_token.hpp"
 #include "console/input/query_line.hpp"
 #include "console/input/token_reader.hpp"
-#include "console/modes/grid_match.hpp"
 #include "console/modes/table_start_up.hpp"
 #include "console/output/diagnostic.hpp"
 #include "console/output/rejected_value.hpp"
 #include "fuzzy/crisp_level.hpp"
+#include "fuzzy/grid_match.hpp"
 #include "fuzzy/prefetch.hpp"
 #include "fuzzy/rule_evaluation.hpp"
 #include "fuzzy/variables.hpp"
@@ -204,12 +204,12 @@ void answer_query(fuzzy::RuleTables &tables, double speed, double distance, doub
                   std::ostream &out, Detail detail) {
   fuzzy::aggregate_total_mui(tables);
   const fuzzy::GridPoint *points = tables.rule1_points.get();
-  const TruncatedQuery query = truncate_query(speed, distance, brake);
+  const fuzzy::TruncatedQuery query = fuzzy::truncate_query(speed, distance, brake);
   bool matched = false;
   // Every point is scanned even after a match.
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
-    if (matches_grid_point(points[n], query)) {
+    if (fuzzy::matches_grid_point(points[n], query)) {
       out << "Total_Mui = " << tables.total_mui[n] << std::endl;
       if (may_explain(out, detail)) {
         write_explanation(out, points[n], tables.rule2_points[n], tables.total_mui[n]);

@@ -7,7 +7,7 @@
 #include "fuzzy/grid.hpp"
 #include "fuzzy/rule_tables.hpp"
 
-namespace console {
+namespace fuzzy {
 
 // What truncate_to_int gives for NaN and for values outside the 32-bit range;
 // it is no grid coordinate, so such a value matches no point.
@@ -44,14 +44,14 @@ constexpr bool is_grid_coordinate(std::int32_t coordinate, int steps) noexcept {
 
 // True when the truncated query names a point of the grid.
 constexpr bool is_grid_point(const TruncatedQuery &query) noexcept {
-  return is_grid_coordinate(query.speed, fuzzy::SPEED_STEPS) &&
-         is_grid_coordinate(query.distance, fuzzy::DISTANCE_STEPS) &&
-         is_grid_coordinate(query.brake, fuzzy::BRAKE_STEPS);
+  return is_grid_coordinate(query.speed, SPEED_STEPS) &&
+         is_grid_coordinate(query.distance, DISTANCE_STEPS) &&
+         is_grid_coordinate(query.brake, BRAKE_STEPS);
 }
 
 // True when the point's coordinates truncate to the query's integers; speed is
 // compared first, then distance, then brake.
-constexpr bool matches_query(const fuzzy::GridPoint &point, const TruncatedQuery &query) noexcept {
+constexpr bool matches_query(const GridPoint &point, const TruncatedQuery &query) noexcept {
   return truncate_to_int(point.speed) == query.speed &&
          truncate_to_int(point.distance) == query.distance &&
          truncate_to_int(point.brake) == query.brake;
@@ -66,17 +66,16 @@ constexpr std::int32_t truncate_grid_coordinate(double coordinate) noexcept {
 }
 
 // matches_query for a point of the rule tables, whose coordinates are grid values.
-constexpr bool matches_grid_point(const fuzzy::GridPoint &point,
-                                  const TruncatedQuery &query) noexcept {
+constexpr bool matches_grid_point(const GridPoint &point, const TruncatedQuery &query) noexcept {
   return truncate_grid_coordinate(point.speed) == query.speed &&
          truncate_grid_coordinate(point.distance) == query.distance &&
          truncate_grid_coordinate(point.brake) == query.brake;
 }
 
 // True when the point's coordinates and the typed values truncate to the same integers.
-constexpr bool matches_query(const fuzzy::GridPoint &point, double speed, double distance,
+constexpr bool matches_query(const GridPoint &point, double speed, double distance,
                              double brake) noexcept {
   return matches_query(point, truncate_query(speed, distance, brake));
 }
 
-} // namespace console
+} // namespace fuzzy

@@ -1,4 +1,4 @@
-#include "console/modes/grid_match.hpp"
+#include "fuzzy/grid_match.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ std::ostream &operator<<(std::ostream &out, const TruncateCase &c) { return out 
 class TruncateToIntTest : public testing::TestWithParam<TruncateCase> {};
 
 TEST_P(TruncateToIntTest, TruncatesTowardZeroOrGivesNoCoordinate) {
-  EXPECT_EQ(console::truncate_to_int(GetParam().x), GetParam().expected) << GetParam().x;
+  EXPECT_EQ(fuzzy::truncate_to_int(GetParam().x), GetParam().expected) << GetParam().x;
 }
 
-constexpr std::int32_t none = console::out_of_range_int;
+constexpr std::int32_t none = fuzzy::out_of_range_int;
 
 INSTANTIATE_TEST_SUITE_P(
     Values, TruncateToIntTest,
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TruncateCase{-1e10, none}, TruncateCase{nan, none}, TruncateCase{inf, none},
                     TruncateCase{-inf, none}));
 
-TEST(OutOfRangeInt, IsNoGridCoordinate) { EXPECT_LT(console::out_of_range_int, 0); }
+TEST(OutOfRangeInt, IsNoGridCoordinate) { EXPECT_LT(fuzzy::out_of_range_int, 0); }
 
 struct MatchCase {
   double speed;
@@ -56,11 +56,10 @@ class MatchesQueryTest : public testing::TestWithParam<MatchCase> {};
 TEST_P(MatchesQueryTest, ComparesTruncatedCoordinates) {
   const fuzzy::GridPoint point{24, 600, 4, 0.5, 0.5, 1, 0.5};
   const MatchCase &c = GetParam();
-  EXPECT_EQ(console::matches_query(point, c.speed, c.distance, c.brake), c.matches);
+  EXPECT_EQ(fuzzy::matches_query(point, c.speed, c.distance, c.brake), c.matches);
   // The scan's form, for points whose coordinates are grid values.
-  EXPECT_EQ(
-      console::matches_grid_point(point, console::truncate_query(c.speed, c.distance, c.brake)),
-      c.matches);
+  EXPECT_EQ(fuzzy::matches_grid_point(point, fuzzy::truncate_query(c.speed, c.distance, c.brake)),
+            c.matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,18 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MatchesQuery, TruncatesThePointsCoordinatesToo) {
   const fuzzy::GridPoint fractional{0.5, 0.9, -0.5, 0, 0, 0, 0};
-  EXPECT_TRUE(console::matches_query(fractional, 0, 0, 0));
-  EXPECT_TRUE(console::matches_query(fractional, -0.5, 0.25, 0.75));
-  EXPECT_TRUE(console::matches_grid_point(fractional, console::truncate_query(-0.5, 0.25, 0.75)));
-  EXPECT_FALSE(console::matches_grid_point(fractional, console::truncate_query(1, 0, 0)));
+  EXPECT_TRUE(fuzzy::matches_query(fractional, 0, 0, 0));
+  EXPECT_TRUE(fuzzy::matches_query(fractional, -0.5, 0.25, 0.75));
+  EXPECT_TRUE(fuzzy::matches_grid_point(fractional, fuzzy::truncate_query(-0.5, 0.25, 0.75)));
+  EXPECT_FALSE(fuzzy::matches_grid_point(fractional, fuzzy::truncate_query(1, 0, 0)));
 }
 
 // Every grid coordinate truncates to itself in the scan's form.
 TEST(MatchesQuery, EveryGridCoordinateTruncatesToItself) {
   for (int coordinate = 0; coordinate < fuzzy::DISTANCE_STEPS; ++coordinate) {
-    ASSERT_EQ(console::truncate_grid_coordinate(coordinate), coordinate);
-    ASSERT_EQ(console::truncate_grid_coordinate(coordinate),
-              console::truncate_to_int(static_cast<double>(coordinate)));
+    ASSERT_EQ(fuzzy::truncate_grid_coordinate(coordinate), coordinate);
+    ASSERT_EQ(fuzzy::truncate_grid_coordinate(coordinate),
+              fuzzy::truncate_to_int(static_cast<double>(coordinate)));
   }
 }
 

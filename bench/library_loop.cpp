@@ -1,0 +1,76 @@
+// The baseline of the Python module's benchmark: the same points through the
+// C++ library in a plain loop, in a process of its own. Reads the points as
+// three float64 arrays from a file (as the benchmark wrote them), runs the
+// loop `repeats` times and prints the fastest run's nanoseconds.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "fuzzy_brake/fuzzy_brake.hpp"
+
+namespace {
+
+std::vector<double> read_points(const char *path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  const auto bytes = static_cast<std::size_t>(file.tellg());
+  std::vector<double> points(bytes / sizeof(double));
+  file.seekg(0);
+  file.read(reinterpret_cast<char *>(points.data()), static_cast<std::streamsize>(bytes));
+  if (!file || points.size() % 3 != 0) {
+    std::fprintf(stderr, "library_loop: cannot read %s\n", path);
+    std::exit(1);
+  }
+  return points;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: library_loop POINTS exact|grid REPEATS\n");
+    return 2;
+  }
+  const std::vector<double> points = read_points(argv[1]);
+  const bool exact = std::string_view(argv[2]) == "exact";
+  const int repeats = std::atoi(argv[3]);
+  const std::size_t count = points.size() / 3;
+  const double *speed = points.data();
+  const double *distance = speed + count;
+  const double *brake = distance + count;
+  const fuzzy_brake::GridTablesPtr tables = fuzzy_brake::build_grid_tables();
+  if (!tables) {
+    return 1;
+  }
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> out(count);
+  auto fastest = std::chrono::nanoseconds::max();
+  double sum = 0;
+  for (int r = 0; r < repeats; ++r) {
+    // The result array is made anew each time, as the module makes one per call.
+    std::vector<double> result(count);
+    const auto start = std::chrono::steady_clock::now();
+    if (exact) {
+      for (std::size_t i = 0; i < count; ++i) {
+        result[i] = fuzzy_brake::total_mui(speed[i], distance[i], brake[i]).value_or(nan);
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        result[i] =
+            fuzzy_brake::grid_total_mui(*tables, speed[i], distance[i], brake[i]).value_or(nan);
+      }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    fastest = std::min(fastest, std::chrono::duration_cast<std::chrono::nanoseconds>(took));
+    for (const double v : result) {
+      sum += std::isnan(v) ? 0 : v; // keeps the loop's results alive
+    }
+  }
+  std::printf("%lld %.17g\n", static_cast<long long>(fastest.count()), sum);
+  return 0;
+}
