@@ -22,7 +22,7 @@ LIBRARY = ["include/fuzzy_brake/fuzzy_brake.hpp", "include/fuzzy_brake/grid_poin
            "{lib}/cmake/fuzzy_brake/fuzzy_brake-targets.cmake",
            "{lib}/cmake/fuzzy_brake/fuzzy_brake-targets-release.cmake"]
 LIBDIR = ""
-PYTHON_MODULE = ""  # the module's file name and the Python it is for, where it is built
+PYTHON_MODULE = ""  # "<the module's file name>;<the Python it is for>", or "none"
 
 
 def installed_files(prefix: str) -> list:
@@ -57,7 +57,7 @@ class Install(unittest.TestCase):
             self.assertEqual(done.stdout, b"Input speed: Input distance: Input brake: "
                                           b"Total_Mui = 0.5\n\nInput speed: \n")
             self.assertEqual((done.stderr, done.returncode), (b"", 0))
-            if PYTHON_MODULE:
+            if PYTHON_MODULE != "none":
                 self.assert_module_imports_from(prefix)
 
     def assert_module_imports_from(self, prefix: str):
