@@ -40,6 +40,15 @@ def loop_fastest(path: str, mode: str) -> float:
     return float(done.stdout.split()[0])
 
 
+def processor() -> str:
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as cpuinfo:
+            return next(line.split(":", 1)[1].strip() for line in cpuinfo
+                        if line.startswith("model name"))
+    except (OSError, StopIteration):
+        return "unknown processor"
+
+
 def main() -> int:
     core = sorted(os.sched_getaffinity(0))[-1]
     os.sched_setaffinity(0, {core})  # the loop's process inherits it
@@ -66,7 +75,8 @@ def main() -> int:
                   f"{GOALS[mode]:6.2f}{'  MISSED' if missed else ''}"
                   f"   ({min(module) / 1e6:.2f} ms against {min(loop) / 1e6:.2f} ms)")
     load = os.getloadavg()[0]
-    print(f"load average {load:.2f} at the end; {os.cpu_count()} processors")
+    print(f"{processor()}, {os.cpu_count()} processors; load average {load:.2f} at the end "
+          "(decide from quiet runs only)")
     return 0 if met else 1
 
 
