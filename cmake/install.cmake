@@ -1,9 +1,7 @@
 # What `cmake --install` and the Debian package put in place: the program, its
 # manual page (compressed, as man expects it), the licence, the changelog, and
 # the README with the pictures it shows, at the same relative paths so that its
-# links work.
-# Everything below is the program's (the runtime component, the Debian
-# package fuzzy-brake).
+# links work: the runtime component, the Debian package fuzzy-brake.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
 
 # The README as shipped, its links made to work where it lies (see

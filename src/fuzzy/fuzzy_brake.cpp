@@ -98,11 +98,7 @@ std::optional<double> brake_level(double speed, double distance, Method method) 
 }
 
 std::optional<std::size_t> grid_point_index(double speed, double distance, double brake) noexcept {
-  const fuzzy::TruncatedQuery point = fuzzy::truncate_query(speed, distance, brake);
-  if (!fuzzy::is_grid_point(point)) {
-    return std::nullopt;
-  }
-  return fuzzy::grid_index(point.speed, point.distance, point.brake);
+  return fuzzy::grid_point_index(speed, distance, brake);
 }
 
 void GridTablesDeleter::operator()(const GridTables *tables) const noexcept { delete tables; }
@@ -149,15 +145,12 @@ std::optional<RuleOutputs> grid_rule_outputs(const GridTables &tables, double sp
 
 std::optional<double> scan_total_mui(const GridTables &tables, double speed, double distance,
                                      double brake) noexcept {
-  const fuzzy::TruncatedQuery query = fuzzy::truncate_query(speed, distance, brake);
-  const GridPoint *points = tables.tables.rule1_points.get();
-  std::optional<double> found;
-  for (std::size_t n = 0; n < grid_points; ++n) {
-    if (fuzzy::matches_grid_point(points[n], query)) {
-      found = tables.tables.total_mui[n];
-    }
+  const std::optional<std::size_t> n = fuzzy::scan_grid(
+      tables.tables.rule1_points.get(), fuzzy::truncate_query(speed, distance, brake));
+  if (!n) {
+    return std::nullopt;
   }
-  return found;
+  return tables.tables.total_mui[*n];
 }
 
 } // namespace fuzzy_brake

@@ -1,10 +1,13 @@
 // Matching typed query values to a grid point by truncation toward zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "fuzzy/grid.hpp"
+#include "fuzzy/prefetch.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace fuzzy {
@@ -49,6 +52,16 @@ constexpr bool is_grid_point(const TruncatedQuery &query) noexcept {
          is_grid_coordinate(query.brake, BRAKE_STEPS);
 }
 
+// The index in the tables of the point the values truncate to; none off the grid.
+constexpr std::optional<std::size_t> grid_point_index(double speed, double distance,
+                                                      double brake) noexcept {
+  const TruncatedQuery point = truncate_query(speed, distance, brake);
+  if (!is_grid_point(point)) {
+    return std::nullopt;
+  }
+  return grid_index(point.speed, point.distance, point.brake);
+}
+
 // True when the point's coordinates truncate to the query's integers; speed is
 // compared first, then distance, then brake.
 constexpr bool matches_query(const GridPoint &point, const TruncatedQuery &query) noexcept {
@@ -70,6 +83,20 @@ constexpr bool matches_grid_point(const GridPoint &point, const TruncatedQuery &
   return truncate_grid_coordinate(point.speed) == query.speed &&
          truncate_grid_coordinate(point.distance) == query.distance &&
          truncate_grid_coordinate(point.brake) == query.brake;
+}
+
+// Where in a rule table the query's point lies, found as the session finds it:
+// every point compared, even after a match. None off the grid.
+inline std::optional<std::size_t> scan_grid(const GridPoint *points,
+                                            const TruncatedQuery &query) noexcept {
+  std::optional<std::size_t> found;
+  for (std::size_t n = 0; n < GRID_POINTS; ++n) {
+    prefetch_ahead(points, n, GRID_POINTS);
+    if (matches_grid_point(points[n], query)) {
+      found = n;
+    }
+  }
+  return found;
 }
 
 // True when the point's coordinates and the typed values truncate to the same integers.

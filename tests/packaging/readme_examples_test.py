@@ -62,11 +62,10 @@ class ReadmeExamples(unittest.TestCase):
 DEBIAN_PYTHON = "/usr/bin/python3"
 
 
-def has_pandas() -> bool:
-    if not os.access(DEBIAN_PYTHON, os.X_OK):
-        return False
-    return subprocess.run([DEBIAN_PYTHON, "-c", "import pandas"], capture_output=True,
-                          timeout=60, check=False).returncode == 0
+def debian_python_has(module: str) -> bool:
+    return os.access(DEBIAN_PYTHON, os.X_OK) and subprocess.run(
+        [DEBIAN_PYTHON, "-c", f"import {module}"], capture_output=True, timeout=60,
+        check=False).returncode == 0
 
 
 class ReadmePandasLine(unittest.TestCase):
@@ -77,7 +76,7 @@ class ReadmePandasLine(unittest.TestCase):
         self.assertEqual(len(found), 1, "the README's pandas line")
         return found[0]
 
-    @unittest.skipUnless(has_pandas(), "Debian's python3-pandas is not installed "
+    @unittest.skipUnless(debian_python_has("pandas"), "Debian's python3-pandas is not installed "
                                        "(scripts/install-prerequisites)")
     def test_reads_every_value_back_as_the_program_wrote_it(self):
         line = self.pandas_line()
@@ -120,21 +119,22 @@ def fenced_blocks(language: str) -> list:
     return re.findall(rf"^```{language}\n(.*?)^```\n(?:\n```text\n(.*?)^```)?", text, re.S | re.M)
 
 
-def debian_python_has(module: str) -> bool:
-    return os.access(DEBIAN_PYTHON, os.X_OK) and subprocess.run(
-        [DEBIAN_PYTHON, "-c", f"import {module}"], capture_output=True, timeout=60,
-        check=False).returncode == 0
-
-
 class ReadmePython(unittest.TestCase):
     def setUp(self):
         if not MODULE_DIR:
             self.skipTest("the Python module is not built")
 
-    def run_block(self, code: str, folder: str) -> subprocess.CompletedProcess:
+    def run_example(self, module: str, folder: str) -> tuple:
+        """The README's example that imports `module`, run in `folder` with Debian's python3:
+        its code, what the README shows after it, and the run."""
+        found = [block for block in fenced_blocks("python") if f"import {module}" in block[0]]
+        self.assertEqual(len(found), 1, f"the README's {module} example")
+        code, shown = found[0]
         environment = dict(os.environ, PYTHONPATH=MODULE_DIR, MPLBACKEND="Agg")
-        return subprocess.run([DEBIAN_PYTHON, "-c", code], cwd=folder, capture_output=True,
+        done = subprocess.run([DEBIAN_PYTHON, "-c", code], cwd=folder, capture_output=True,
                               text=True, timeout=120, check=False, env=environment)
+        self.assertEqual((done.stderr, done.returncode), ("", 0))
+        return code, shown, done
 
     def test_there_are_a_pandas_and_a_matplotlib_example(self):
         codes = [code for code, _ in fenced_blocks("python")]
@@ -143,24 +143,18 @@ class ReadmePython(unittest.TestCase):
 
     @unittest.skipUnless(debian_python_has("pandas"), "Debian's python3-pandas is not installed")
     def test_the_pandas_example_prints_what_the_readme_shows(self):
-        for code, shown in fenced_blocks("python"):
-            if "import pandas" in code:
-                with tempfile.TemporaryDirectory() as folder:
-                    done = self.run_block(code, folder)
-                self.assertEqual((done.stderr, done.returncode), ("", 0))
-                self.assertEqual(done.stdout, shown)
+        with tempfile.TemporaryDirectory() as folder:
+            _, shown, done = self.run_example("pandas", folder)
+        self.assertEqual(done.stdout, shown)
 
     @unittest.skipUnless(debian_python_has("matplotlib"),
                          "Debian's python3-matplotlib is not installed")
     def test_the_matplotlib_example_draws_its_picture(self):
-        for code, _ in fenced_blocks("python"):
-            if "import matplotlib" in code:
-                with tempfile.TemporaryDirectory() as folder:
-                    done = self.run_block(code, folder)
-                    self.assertEqual((done.stderr, done.returncode), ("", 0))
-                    picture = re.search(r'savefig\("([^"]+)"\)', code).group(1)
-                    with open(os.path.join(folder, picture), "rb") as file:
-                        self.assertEqual(file.read(8), b"\x89PNG\r\n\x1a\n")
+        with tempfile.TemporaryDirectory() as folder:
+            code, _, _ = self.run_example("matplotlib", folder)
+            picture = re.search(r'savefig\("([^"]+)"\)', code).group(1)
+            with open(os.path.join(folder, picture), "rb") as file:
+                self.assertEqual(file.read(8), b"\x89PNG\r\n\x1a\n")
 
 
 if __name__ == "__main__":

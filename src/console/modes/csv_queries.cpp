@@ -84,11 +84,11 @@ Answer answer(const CsvRun &run, const std::array<double, query_field_count> &va
     }
     return {fuzzy::evaluate_rule_base(speed, distance, brake).total_mui, "ok"};
   }
-  const fuzzy::TruncatedQuery point = fuzzy::truncate_query(speed, distance, brake);
-  if (!fuzzy::is_grid_point(point)) {
+  const std::optional<std::size_t> n = fuzzy::grid_point_index(speed, distance, brake);
+  if (!n) {
     return {std::nullopt, "off_grid"};
   }
-  return {run.tables->total_mui[fuzzy::grid_index(point.speed, point.distance, point.brake)], "ok"};
+  return {run.tables->total_mui[*n], "ok"};
 }
 
 // Keeps a row's room in the block; false when writing out a full block failed.

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -15,7 +17,6 @@
 #include "console/output/rejected_value.hpp"
 #include "fuzzy/crisp_level.hpp"
 #include "fuzzy/grid_match.hpp"
-#include "fuzzy/prefetch.hpp"
 #include "fuzzy/rule_evaluation.hpp"
 #include "fuzzy/variables.hpp"
 
@@ -203,22 +204,17 @@ bool may_explain(const std::ostream &out, Detail detail) noexcept {
 void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
                   std::ostream &out, Detail detail) {
   fuzzy::aggregate_total_mui(tables);
-  const fuzzy::GridPoint *points = tables.rule1_points.get();
-  const fuzzy::TruncatedQuery query = fuzzy::truncate_query(speed, distance, brake);
-  bool matched = false;
-  // Every point is scanned even after a match.
-  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
-    fuzzy::prefetch_ahead(points, n, fuzzy::GRID_POINTS);
-    if (fuzzy::matches_grid_point(points[n], query)) {
-      out << "Total_Mui = " << tables.total_mui[n] << std::endl;
-      if (may_explain(out, detail)) {
-        write_explanation(out, points[n], tables.rule2_points[n], tables.total_mui[n]);
-      }
-      matched = true;
+  const std::optional<std::size_t> n =
+      fuzzy::scan_grid(tables.rule1_points.get(), fuzzy::truncate_query(speed, distance, brake));
+  if (!n) {
+    if (detail == Detail::explained) {
+      write_off_grid(out, speed, distance, brake);
     }
+    return;
   }
-  if (!matched && detail == Detail::explained) {
-    write_off_grid(out, speed, distance, brake);
+  out << "Total_Mui = " << tables.total_mui[*n] << std::endl;
+  if (may_explain(out, detail)) {
+    write_explanation(out, tables.rule1_points[*n], tables.rule2_points[*n], tables.total_mui[*n]);
   }
 }
 
