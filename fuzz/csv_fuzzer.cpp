@@ -1,9 +1,12 @@
 // libFuzzer target: arbitrary bytes as the input of --csv, handed over in
 // pieces of sizes the input chooses, so that lines and fields are cut
-// anywhere. An independent model splits the input into lines (at LF, CR or
-// CR LF, a byte-order mark first passed over) and the lines into fields its
-// own way (at commas first, then at blanks), reads a first line of names as a
-// header, and says every row, message and the exit status.
+// anywhere. An independent model reads the whole input a byte at a time: it
+// splits it into lines (at LF, CR or CR LF, a byte-order mark first passed
+// over, a line end within quotes the field's after the first line) and the
+// lines into fields (quoted or not; at blanks or commas, or, after a header
+// delimited by a comma, a semicolon or a tab, at that alone), reads a first
+// line that names a column as a header, and says every row, message and the
+// exit status.
 // The first byte chooses the mode (odd: exact; with any of its three high
 // bits set: crisp, by the method they choose, whose levels the model knows to
 // a tolerance) and seeds the pieces' sizes.
@@ -31,47 +34,6 @@
 #include "session_model.hpp"
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && is_blank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// The fields of a line: its comma-separated parts, each trimmed, and a part
-// with blanks inside it split at them.
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::vector<std::string_view> fields;
-  if (trimmed(line).empty()) {
-    return fields;
-  }
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', from);
-    std::string_view part = trimmed(line.substr(from, comma - from));
-    if (part.empty()) {
-      fields.push_back(part);
-    }
-    while (!part.empty()) {
-      std::size_t end = 0;
-      while (end < part.size() && !is_blank(part[end])) {
-        ++end;
-      }
-      fields.push_back(part.substr(0, end));
-      part = trimmed(part.substr(end));
-    }
-    if (comma == std::string_view::npos) {
-      return fields;
-    }
-    from = comma + 1;
-  }
-}
 
 constexpr std::array<std::string_view, 3> names = {"speed", "distance", "brake"};
 constexpr std::array<double, 3> highest = {40, 1000, 10};
@@ -141,10 +103,13 @@ struct Columns {
   std::vector<int> field_of; // for each column: the query's field, or -1
 };
 
+enum class Sep { blanks_or_comma, comma, semicolon, tab };
+
 struct Run {
   Mode mode;
   std::size_t wanted; // the query's fields
   Columns columns;
+  Sep sep = Sep::blanks_or_comma; // after the header
   bool refused = false;
 };
 
@@ -154,6 +119,12 @@ bool is_number(std::string_view field) {
 }
 
 int name_of(std::string_view field) {
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) {
+    field.remove_prefix(1);
+  }
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) {
+    field.remove_suffix(1);
+  }
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i];
     if (field.size() == name.size() &&
@@ -170,23 +141,217 @@ std::string needs(std::size_t wanted) {
   return wanted == 2 ? "; it needs speed and distance" : "; it needs speed, distance and brake";
 }
 
-void refuse(Expected &expected, Run &run, const std::string &why) {
-  expected.err += "fuzzy_brake: line 1: " + why + "\n";
+// One line split a byte at a time, with its faults in reading order: a field
+// begun past the last one a row may have; a field of the query's that runs
+// past 1024 bytes (the first of a delimited line, until a separator or a quote
+// says it is one field, counted by its blank-separated parts); on a first
+// line, a number once more fields than a query's have begun.
+struct Splitter {
+  Sep sep;
+  bool first;                       // a first line, which may be a header
+  std::size_t columns;              // the fields a row has
+  const std::vector<int> *field_of; // null: column i is field i
+  std::vector<std::string> fields;
+  std::string raw_first; // the first field's bytes before any separator or quote
+  bool in_field = false;
+  bool after_sep = false;
+  bool in_quotes = false;
+  bool quote_after = false;
+  bool any_sep = false;
+  bool any_quote = false;
+  std::size_t trailing = 0;
+  std::size_t token = 0;
+  std::size_t looked = 0;
+  bool may_be_header;
+  std::vector<int> name_at;
+  enum class Fault { none, too_many, too_long } fault = Fault::none;
+  int faulty = 0; // the query's field that ran too long
+
+  Splitter(Sep s, bool first_line, std::size_t row_columns, const std::vector<int> *mapping)
+      : sep(s), first(first_line), columns(row_columns), field_of(mapping),
+        may_be_header(first_line) {}
+
+  bool delimited() const { return sep != Sep::blanks_or_comma; }
+  bool is_sep(char c) const {
+    return c == (sep == Sep::semicolon ? ';' : sep == Sep::tab ? '\t' : ',');
+  }
+  bool is_blank(char c) const { return c == ' ' || (c == '\t' && sep != Sep::tab); }
+  int slot(std::size_t column) const {
+    if (may_be_header) {
+      return column < 3 ? static_cast<int>(column) : -1;
+    }
+    return field_of != nullptr ? (*field_of)[column] : static_cast<int>(column);
+  }
+  bool counted_by_parts() const {
+    return delimited() && fields.size() == 1 && !any_sep && !any_quote;
+  }
+
+  void look() {
+    if (!may_be_header || looked == fields.size()) {
+      return;
+    }
+    const std::string &text = fields.back();
+    looked = fields.size();
+    if (is_number(text)) {
+      may_be_header = false;
+      if (fields.size() > columns) {
+        fault = Fault::too_many;
+      }
+      return;
+    }
+    name_at.push_back(text.size() > console::max_number_length ? -1 : name_of(text));
+  }
+  bool begin() {
+    look();
+    if (fault != Fault::none) {
+      return false;
+    }
+    if (fields.size() == (may_be_header ? console::max_columns : columns)) {
+      fault = Fault::too_many;
+      return false;
+    }
+    fields.emplace_back();
+    trailing = 0;
+    token = 0;
+    return true;
+  }
+  void add(char c, bool blank) {
+    fields.back() += c;
+    if (counted_by_parts() && raw_first.size() < 4 * (console::max_number_length + 1)) {
+      raw_first += c;
+    }
+    trailing = blank ? trailing + 1 : 0;
+    token = blank ? 0 : token + 1;
+    const int field = slot(fields.size() - 1);
+    const std::size_t length = counted_by_parts() ? token : fields.back().size() - trailing;
+    if (field >= 0 && field < 3 && length > console::max_number_length) {
+      fault = Fault::too_long;
+      faulty = field;
+    }
+  }
+  void end_field() {
+    fields.back().resize(fields.back().size() - trailing);
+    trailing = 0;
+  }
+  void take(char c) {
+    if (fault != Fault::none) {
+      return;
+    }
+    if (in_quotes) {
+      if (quote_after) {
+        quote_after = false;
+        if (c == '"') {
+          add(c, false);
+          return;
+        }
+        in_quotes = false;
+      } else {
+        if (c == '"') {
+          quote_after = true;
+        } else {
+          add(c, false);
+        }
+        return;
+      }
+    }
+    if (is_blank(c)) {
+      if (delimited() && in_field) {
+        add(c, true);
+      } else if (!delimited()) {
+        in_field = false;
+      }
+    } else if (is_sep(c)) {
+      if (delimited()) {
+        if (!in_field && !begin()) {
+          return;
+        }
+        end_field();
+        const int field = slot(fields.size() - 1);
+        if (counted_by_parts() && field >= 0 && field < 3 &&
+            fields.back().size() > console::max_number_length) {
+          fault = Fault::too_long;
+          faulty = field;
+          return;
+        }
+      } else if (!in_field && (fields.empty() || after_sep) && !begin()) {
+        return;
+      }
+      any_sep = true;
+      in_field = false;
+      after_sep = true;
+    } else if (c == '"' && !in_field) {
+      if (!begin()) {
+        return;
+      }
+      in_field = true;
+      after_sep = false;
+      in_quotes = true;
+      any_quote = true;
+    } else {
+      if (!in_field) {
+        if (!begin()) {
+          return;
+        }
+        in_field = true;
+        after_sep = false;
+      }
+      add(c, false);
+    }
+  }
+  // The line's end; a delimited line of blank-separated values is split again.
+  void end() {
+    if (fault != Fault::none) {
+      return;
+    }
+    in_quotes = false;
+    quote_after = false;
+    if (in_field) {
+      end_field();
+    }
+    in_field = false;
+    if (after_sep) {
+      after_sep = false;
+      if (!begin()) {
+        return;
+      }
+    }
+    look();
+    if (delimited() && field_of != nullptr && !any_sep && !any_quote && fields.size() == 1 &&
+        fault == Fault::none && raw_first.size() < 4 * (console::max_number_length + 1) &&
+        raw_first.find_first_of(" \t") != std::string::npos) {
+      Splitter again(Sep::blanks_or_comma, false, columns, field_of);
+      for (const char c : raw_first) {
+        again.take(c);
+      }
+      again.end();
+      *this = again;
+    }
+  }
+  bool names_a_column(std::size_t wanted) const {
+    return may_be_header && std::any_of(name_at.begin(), name_at.end(), [&](int n) {
+             return n >= 0 && static_cast<std::size_t>(n) < wanted;
+           });
+  }
+};
+
+void refuse(Expected &expected, Run &run, std::size_t number, const std::string &why) {
+  expected.err += "fuzzy_brake: line " + std::to_string(number) + ": " + why + "\n";
   expected.status = 1;
   run.refused = true;
 }
 
 // A first line of names: each of the query's once, any others skipped.
-void take_header(Expected &expected, Run &run, const std::vector<std::string_view> &fields) {
+void take_header(Expected &expected, Run &run, std::size_t number,
+                 const std::vector<std::string> &fields) {
   std::array<int, 3> seen{};
   run.columns.field_of.clear();
-  for (const std::string_view field : fields) {
+  for (const std::string &field : fields) {
     int name = field.size() > console::max_number_length ? -1 : name_of(field);
     if (name >= static_cast<int>(run.wanted)) {
       name = -1;
     }
     if (name >= 0 && seen[static_cast<std::size_t>(name)]++ > 0) {
-      refuse(expected, run,
+      refuse(expected, run, number,
              "the header names " + std::string(names[static_cast<std::size_t>(name)]) + " twice" +
                  needs(run.wanted) + ", once each");
       return;
@@ -195,7 +360,7 @@ void take_header(Expected &expected, Run &run, const std::vector<std::string_vie
   }
   for (std::size_t i = 0; i < run.wanted; ++i) {
     if (seen[i] == 0) {
-      refuse(expected, run,
+      refuse(expected, run, number,
              "the header names no " + std::string(names[i]) + " column" + needs(run.wanted));
       return;
     }
@@ -211,13 +376,12 @@ std::string row_needs(const Run &run) {
   return run.mode.crisp ? "; a query is speed, distance" : "; a query is speed, distance, brake";
 }
 
-// The query's field that column `i` holds, or -1: while a first line may be a
-// header, its first three columns.
-int field_of(const Run &run, std::size_t i, bool may_be_header) {
-  if (may_be_header) {
-    return i < 3 ? static_cast<int>(i) : -1;
-  }
-  return run.columns.mapped ? run.columns.field_of[i] : static_cast<int>(i);
+std::size_t row_columns(const Run &run) {
+  return run.columns.mapped ? run.columns.field_of.size() : run.wanted;
+}
+
+Splitter line_splitter(const Run &run, Sep sep, bool first) {
+  return {sep, first, row_columns(run), run.columns.mapped ? &run.columns.field_of : nullptr};
 }
 
 void too_many(Expected &expected, const Run &run, std::size_t number, std::size_t columns) {
@@ -225,55 +389,49 @@ void too_many(Expected &expected, const Run &run, std::size_t number, std::size_
          run.mode);
 }
 
-// The first fault in reading order: one field more than a row has (checked as
-// a field begins), a field of the query's that runs too long (as it is read),
-// and on a first line, a number once more fields than a query's have begun
-// (as that number ends). True when there was one; it is said then.
-bool line_fault(Expected &expected, Run &run, std::size_t number,
-                const std::vector<std::string_view> &fields, bool may_be_header) {
-  const std::size_t columns = run.columns.mapped ? run.columns.field_of.size() : run.wanted;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i == (may_be_header ? console::max_columns : columns)) {
-      if (may_be_header) {
-        refuse(expected, run, "the header has more than 256 columns");
-      } else {
-        too_many(expected, run, number, columns);
-      }
-      return true;
-    }
-    const int field = field_of(run, i, may_be_header);
-    if (field >= 0 && fields[i].size() > console::max_number_length) {
-      reject(expected, number,
-             model::rejected_value(names[static_cast<std::size_t>(field)], fields[i],
-                                   console::Reading::too_long),
-             run.mode);
-      return true;
-    }
-    if (may_be_header && is_number(fields[i])) {
-      may_be_header = false;
-      if (i + 1 > columns) {
-        too_many(expected, run, number, columns);
-        return true;
-      }
-    }
+// A value of a semicolon-separated line may be written with a decimal comma.
+std::string with_point(Sep sep, const std::string &text) {
+  if (sep != Sep::semicolon || text.find('.') != std::string::npos ||
+      std::count(text.begin(), text.end(), ',') != 1 || text.size() > console::max_number_length) {
+    return text;
   }
-  return false;
+  std::string read = text;
+  std::replace(read.begin(), read.end(), ',', '.');
+  return read;
 }
 
-void model_line(Expected &expected, Run &run, std::size_t number, std::string_view line) {
-  const std::vector<std::string_view> fields = fields_of(line);
-  const bool first = number == 1;
-  if (line_fault(expected, run, number, fields, first)) {
+// What a whole line says: a fault, nothing, the header, a row.
+void model_line(Expected &expected, Run &run, std::size_t number, const Splitter &line) {
+  const std::size_t columns = row_columns(run);
+  if (line.fault == Splitter::Fault::too_many) {
+    if (line.first && line.names_a_column(run.wanted)) {
+      refuse(expected, run, number, "the header has more than 256 columns");
+    } else {
+      too_many(expected, run, number, columns);
+    }
     return;
   }
+  if (line.fault == Splitter::Fault::too_long) {
+    const auto field = static_cast<std::size_t>(line.faulty);
+    const std::size_t column = line.fields.size() - 1;
+    reject(expected, number,
+           model::rejected_value(names[field], line.fields[column], console::Reading::too_long),
+           run.mode);
+    return;
+  }
+  const std::vector<std::string> &fields = line.fields;
   if (fields.empty()) {
     return;
   }
-  if (first && std::none_of(fields.begin(), fields.end(), is_number)) {
-    take_header(expected, run, fields);
+  if (line.first && line.names_a_column(run.wanted)) {
+    take_header(expected, run, number, fields);
+    run.sep = line.sep;
     return;
   }
-  const std::size_t columns = run.columns.mapped ? run.columns.field_of.size() : run.wanted;
+  if (fields.size() > columns) {
+    too_many(expected, run, number, columns);
+    return;
+  }
   if (fields.size() < columns) {
     reject(expected, number,
            "only " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
@@ -281,7 +439,7 @@ void model_line(Expected &expected, Run &run, std::size_t number, std::string_vi
            run.mode);
     return;
   }
-  std::array<std::string_view, 3> by_field{};
+  std::array<std::string, 3> by_field{};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const int field = run.columns.mapped ? run.columns.field_of[i] : static_cast<int>(i);
     if (field >= 0) {
@@ -290,7 +448,7 @@ void model_line(Expected &expected, Run &run, std::size_t number, std::string_vi
   }
   std::array<double, 3> values{};
   for (std::size_t i = 0; i < run.wanted; ++i) {
-    const console::ParsedNumber parsed = console::parse_number(by_field[i]);
+    const console::ParsedNumber parsed = console::parse_number(with_point(line.sep, by_field[i]));
     if (parsed.reading != console::Reading::number) {
       reject(expected, number, model::rejected_value(names[i], by_field[i], parsed.reading),
              run.mode);
@@ -305,6 +463,22 @@ void model_line(Expected &expected, Run &run, std::size_t number, std::string_vi
   }
 }
 
+// The first line's separator: the first of a comma, a semicolon and a tab by
+// which it names a column, else blanks or a comma.
+Sep first_line_sep(const Run &run, std::string_view text) {
+  for (const Sep sep : {Sep::comma, Sep::semicolon, Sep::tab}) {
+    Splitter trial = line_splitter(run, sep, true);
+    for (const char c : text) {
+      trial.take(c);
+    }
+    trial.end();
+    if (trial.names_a_column(run.wanted)) {
+      return sep;
+    }
+  }
+  return Sep::blanks_or_comma;
+}
+
 Expected model_run(std::string_view input, Mode mode) {
   Expected expected;
   expected.out.text(mode.crisp ? "speed,distance,brake,status\n"
@@ -314,14 +488,39 @@ Expected model_run(std::string_view input, Mode mode) {
   }
   Run run{mode, mode.crisp ? std::size_t{2} : std::size_t{3}};
   std::size_t number = 1;
-  while (!input.empty() && !run.refused) {
-    const std::size_t end = input.find_first_of("\r\n");
-    model_line(expected, run, number++, input.substr(0, end));
-    if (end == std::string_view::npos) {
-      break;
+  bool first = true; // no line with a field yet
+  std::size_t at = 0;
+  while (at < input.size() && !run.refused) {
+    std::optional<Splitter> line;
+    if (first) {
+      // A first line ends at its first line end, whatever its quotes.
+      const std::size_t end = std::min(input.find_first_of("\r\n", at), input.size());
+      const std::string_view text = input.substr(at, end - at);
+      line = line_splitter(run, first_line_sep(run, text), true);
+      for (const char c : text) {
+        line->take(c);
+      }
+      at = end;
+    } else {
+      line = line_splitter(run, run.columns.mapped ? run.sep : Sep::blanks_or_comma, false);
+      while (at < input.size()) {
+        const char c = input[at];
+        const bool line_end = c == '\n' || c == '\r';
+        if (line_end &&
+            !(line->in_quotes && !line->quote_after && line->fault == Splitter::Fault::none)) {
+          break;
+        }
+        line->take(c);
+        ++at;
+      }
     }
-    const bool cr_lf = input[end] == '\r' && end + 1 < input.size() && input[end + 1] == '\n';
-    input.remove_prefix(end + (cr_lf ? 2 : 1));
+    line->end();
+    model_line(expected, run, number++, *line);
+    first = first && line->fields.empty() && line->fault == Splitter::Fault::none;
+    if (at < input.size()) {
+      const bool cr_lf = input[at] == '\r' && at + 1 < input.size() && input[at + 1] == '\n';
+      at += cr_lf ? 2 : 1;
+    }
   }
   return expected;
 }

@@ -208,19 +208,31 @@ std::string no_rule_line(double s, double d, const model::Strengths &w) {
     std::string variable;
     double value;
     std::string set;
-    std::string feet;
+    double left;
+    double right;
   };
-  const Reason first = w.speed_20 > 0 ? Reason{"distance", d, "distance_700", " (500 to 900)"}
-                                      : Reason{"speed", s, "speed_20", " (12 to 28)"};
-  const Reason second = w.speed_28 > 0 ? Reason{"distance", d, "distance_500", " (300 to 700)"}
-                                       : Reason{"speed", s, "speed_28", " (20 to 36)"};
+  const Reason first = w.speed_20 > 0 ? Reason{"distance", d, "distance_700", 500, 900}
+                                      : Reason{"speed", s, "speed_20", 12, 28};
+  const Reason second = w.speed_28 > 0 ? Reason{"distance", d, "distance_500", 300, 700}
+                                       : Reason{"speed", s, "speed_28", 20, 36};
+  const auto feet = [](const Reason &r) {
+    return " (" + model::shortest_text(r.left) + " to " + model::shortest_text(r.right) + ")";
+  };
+  // A value at a foot lies within the set's span, with a degree of 0 there.
+  const auto at_foot = [](const Reason &r) { return r.value == r.left || r.value == r.right; };
+  const auto place = [&](const Reason &r) {
+    return at_foot(r) ? "at a foot of " + r.set + feet(r) + ", where its degree is 0"
+                      : "not inside " + r.set + feet(r);
+  };
   std::string line = "no crisp value: no rule fires, as " + first.variable + ' ' +
-                     model::shortest_text(first.value) + " is not inside " + first.set + first.feet;
-  if (first.variable == second.variable) {
-    line += " or " + second.set + second.feet;
+                     model::shortest_text(first.value) + " is " + place(first);
+  if (first.variable != second.variable) {
+    line +=
+        " and " + second.variable + ' ' + model::shortest_text(second.value) + ' ' + place(second);
+  } else if (at_foot(first) || at_foot(second)) {
+    line += ", and " + place(second);
   } else {
-    line += " and " + second.variable + ' ' + model::shortest_text(second.value) + " not inside " +
-            second.set + second.feet;
+    line += " or " + second.set + feet(second);
   }
   return line + '\n';
 }
@@ -282,7 +294,12 @@ CycleEnd model_cycle(Cursor &cursor, Expected &expected, Mode mode) {
     const console::ParsedNumber parsed = console::parse_number(*token);
     if (parsed.reading != console::Reading::number) {
       expected.err +=
-          "fuzzy_brake: " + model::rejected_value(names[field], *token, parsed.reading) + "\n";
+          "fuzzy_brake: " + model::rejected_value(names[field], *token, parsed.reading) +
+          (token->find(',') != std::string_view::npos &&
+                   parsed.reading == console::Reading::not_a_number
+               ? "; commas separate values only with --csv"
+               : "") +
+          "\n";
       skip_line(cursor);
       expected.out.text("\n");
       return CycleEnd::rejected;

@@ -18,8 +18,10 @@ struct OptionsSeen {
   bool csv = false;
   bool table = false;
   bool full_precision = false;
+  bool keep_columns = false;
   bool crisp = false;
   fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid;
+  bool all_methods = false;
   std::string_view crisp_argument; // the first --crisp as given
   std::string_view other_method;   // a later --crisp that names another method
   std::string_view unknown_method; // the first method that is none of crisp_methods
@@ -29,15 +31,34 @@ struct OptionsSeen {
 };
 
 constexpr std::string_view crisp_option = "--crisp";
+constexpr std::string_view all_methods_name = "all";
 
-// --crisp alone is the centroid; --crisp=METHOD names one.
-void note_crisp(std::string_view argument, OptionsSeen &seen) noexcept {
-  const bool named = argument.size() > crisp_option.size();
-  const std::string_view name = named ? argument.substr(crisp_option.size() + 1) : "centroid";
+// What --crisp=NAME chooses: one method, or all of them.
+struct MethodChoice {
+  bool known;
+  bool all;
+  fuzzy::CrispMethod method;
+};
+
+MethodChoice method_choice(std::string_view name) noexcept {
+  if (name == all_methods_name) {
+    return {true, true, fuzzy::CrispMethod::centroid};
+  }
   const auto *const known =
       std::find_if(fuzzy::crisp_methods.begin(), fuzzy::crisp_methods.end(),
                    [&](const fuzzy::CrispMethodName &m) { return m.name == name; });
   if (known == fuzzy::crisp_methods.end()) {
+    return {false, false, fuzzy::CrispMethod::centroid};
+  }
+  return {true, false, known->method};
+}
+
+// --crisp alone is the centroid; --crisp=METHOD names one, --crisp=all all.
+void note_crisp(std::string_view argument, OptionsSeen &seen) noexcept {
+  const bool named = argument.size() > crisp_option.size();
+  const std::string_view name = named ? argument.substr(crisp_option.size() + 1) : "centroid";
+  const MethodChoice choice = method_choice(name);
+  if (!choice.known) {
     if (!seen.any_unknown_method) {
       seen.unknown_method = name;
       seen.any_unknown_method = true;
@@ -46,9 +67,11 @@ void note_crisp(std::string_view argument, OptionsSeen &seen) noexcept {
   }
   if (!seen.crisp) {
     seen.crisp = true;
-    seen.method = known->method;
+    seen.method = choice.method;
+    seen.all_methods = choice.all;
     seen.crisp_argument = argument;
-  } else if (known->method != seen.method && seen.other_method.empty()) {
+  } else if ((choice.method != seen.method || choice.all != seen.all_methods) &&
+             seen.other_method.empty()) {
     seen.other_method = argument;
   }
 }
@@ -63,7 +86,7 @@ struct Option {
   bool OptionsSeen::*seen;
 };
 
-constexpr std::array<Option, 7> options{{
+constexpr std::array<Option, 8> options{{
     {"--help", &OptionsSeen::help},
     {"--version", &OptionsSeen::version},
     {"--explain", &OptionsSeen::explain},
@@ -71,6 +94,7 @@ constexpr std::array<Option, 7> options{{
     {"--csv", &OptionsSeen::csv},
     {"--table", &OptionsSeen::table},
     {"--full-precision", &OptionsSeen::full_precision},
+    {"--keep-columns", &OptionsSeen::keep_columns},
 }};
 
 // False when `argument` is no option of the program.
@@ -120,6 +144,9 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
   if (seen.full_precision && !seen.csv && !seen.table) {
     return {.request = Request::needs_csv_or_table, .refused_argument = "--full-precision"};
   }
+  if (seen.keep_columns && !seen.csv) {
+    return {.request = Request::needs_csv, .refused_argument = "--keep-columns"};
+  }
   if (!seen.other_method.empty()) {
     return {.request = Request::conflicting_options,
             .conflict_first = seen.crisp_argument,
@@ -139,6 +166,7 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
     return {.request = Request::table,
             .crisp = seen.crisp,
             .method = seen.method,
+            .all_methods = seen.all_methods,
             .full_precision = seen.full_precision};
   }
   return {.request = seen.csv ? Request::csv : Request::session,
@@ -146,10 +174,32 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
           .exact = seen.exact,
           .crisp = seen.crisp,
           .method = seen.method,
+          .all_methods = seen.all_methods,
+          .keep_columns = seen.keep_columns,
           .full_precision = seen.full_precision};
 }
 
+bool same_letters(std::string_view a, std::string_view b) noexcept {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 } // namespace
+
+std::string_view method_meant(std::string_view argument) noexcept {
+  while (argument.starts_with('-')) {
+    argument.remove_prefix(1);
+  }
+  for (const fuzzy::CrispMethodName &m : fuzzy::crisp_methods) {
+    if (same_letters(argument, m.name)) {
+      return m.name;
+    }
+  }
+  return same_letters(argument, all_methods_name) ? all_methods_name : std::string_view{};
+}
 
 CommandLine read_command_line(std::span<const char *const> arguments) noexcept {
   OptionsSeen seen;

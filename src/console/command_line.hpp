@@ -19,6 +19,7 @@ enum class Request {
   unexpected_argument, // refused: an argument the program does not take
   unknown_method,      // refused: --crisp=METHOD with a method it does not know
   needs_csv_or_table,  // refused: --full-precision without --csv or --table
+  needs_csv,           // refused: --keep-columns without --csv
   conflicting_options, // refused: two options that cannot go together
 };
 
@@ -28,6 +29,8 @@ struct CommandLine {
   bool exact = false;     // --exact, with a session or --csv
   bool crisp = false;     // --crisp[=METHOD]: the crisp brake level
   fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid; // with crisp
+  bool all_methods = false;            // --crisp=all: every method's level, side by side
+  bool keep_columns = false;           // --keep-columns, with --csv
   bool full_precision = false;         // --full-precision, with --csv or --table
   std::string_view refused_argument{}; // set for unexpected_argument; the method
                                        // alone for unknown_method
@@ -37,16 +40,20 @@ struct CommandLine {
 };
 
 // `arguments` leaves out the program's name. The options are --help,
-// --version, --explain, --exact, --crisp[=METHOD], --csv, --table and
-// --full-precision; "--" ends them, and the program takes no operands. --help anywhere before "--"
-// wins over everything else, a stray argument included, and --version over
-// all but --help. Any other argument, and any argument after "--", is then
-// refused, so that a file name is never silently ignored; the first such
-// argument is named. Then a method that --crisp does not know, then
-// --full-precision without --csv or --table. Last come the
+// --version, --explain, --exact, --crisp[=METHOD] (METHOD one of the methods,
+// or all), --csv, --keep-columns, --table and --full-precision; "--" ends them, and the program
+// takes no operands. --help anywhere before "--" wins over everything else, a stray argument
+// included, and --version over all but --help. Any other argument, and any argument after "--", is
+// then refused, so that a file name is never silently ignored; the first such argument is named.
+// Then a method that --crisp does not know, then
+// --full-precision without --csv or --table, then --keep-columns without --csv. Last come the
 // options that exclude each other: --table goes with no other but --crisp
 // (and --exact beside it, which changes nothing there), --csv not with
 // --explain, and two different methods not at all. An option may be repeated.
 CommandLine read_command_line(std::span<const char *const> arguments) noexcept;
+
+// The method that an argument the program does not take seems to mean, as a
+// learner types it (mom, --mom, MOM for --crisp=mom); empty when none.
+std::string_view method_meant(std::string_view argument) noexcept;
 
 } // namespace console

@@ -51,13 +51,14 @@ int print(const ConsoleStreams &streams, std::string_view text) {
 int run_session(const ConsoleStreams &streams, const CommandLine &command_line) {
   const Detail detail = command_line.explained ? Detail::explained : Detail::degree;
   if (command_line.crisp) {
-    return run_crisp_queries(streams, command_line.method, detail);
+    return run_crisp_queries(streams, chosen_methods(command_line.method, command_line.all_methods),
+                             detail);
   }
   return command_line.exact ? run_exact_queries(streams, detail) : run_query_loop(streams, detail);
 }
 
 // The methods --crisp knows, as the refusal of another lists them.
-constexpr std::string_view known_methods = "centroid, bisector, mom, som, lom";
+constexpr std::string_view known_methods = "centroid, bisector, mom, som, lom, all";
 static_assert(fuzzy::crisp_methods.size() == 5);
 
 } // namespace
@@ -65,7 +66,8 @@ static_assert(fuzzy::crisp_methods.size() == 5);
 const char *const help_text =
     "Usage: fuzzy_brake [--exact] [--explain] [--]\n"
     "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
-    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--full-precision] [--]\n"
+    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--keep-columns]\n"
+    "                         [--full-precision] [--]\n"
     "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
     "       fuzzy_brake --help | --version\n"
     "Evaluates a two-rule fuzzy rule base for braking. Asks, cycle after cycle, for\n"
@@ -87,6 +89,7 @@ const char *const help_text =
     "               bisector  the level that splits its area in two halves\n"
     "               som, lom  the smallest, the largest level where it is largest\n"
     "               mom       the mean of som and lom\n"
+    "               all       each of the five, side by side\n"
     "             no level where no rule fires or a value is outside its range\n"
     "  --explain  after each result, show the grid point (or the values), both\n"
     "             rules and their maximum; without a result, say which value is\n"
@@ -94,11 +97,14 @@ const char *const help_text =
     "             strengths, the set's corners, the method's arithmetic and a plot\n"
     "  --csv      for scripts: read lines of three values, speed,distance,brake,\n"
     "             (or in the order a first line of names gives, other columns\n"
-    "             skipped) and write one CSV row for each, without prompts:\n"
-    "             speed,distance,brake,total_mui,status\n"
+    "             skipped; quoted fields, and separated by commas, semicolons\n"
+    "             or tabs as the header is) and write one CSV row for each,\n"
+    "             without prompts: speed,distance,brake,total_mui,status\n"
     "             where status is ok, off_grid, outside (--exact) or rejected;\n"
     "             with --crisp, lines of speed,distance, and rows of\n"
     "             speed,distance,brake,status (ok, no_rule, outside, rejected)\n"
+    "  --keep-columns\n"
+    "             with --csv, end each row with the line's other columns\n"
     "  --table    write every grid point as CSV and exit, reading no input:\n"
     "             speed,distance,brake,rule_1,rule_2,total_mui\n"
     "             with --crisp, the crisp level at every integer speed and\n"
@@ -128,26 +134,36 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
     return print(streams, help_text);
   case Request::version:
     return print(streams, "fuzzy_brake " FUZZY_BRAKE_VERSION "\n");
-  case Request::unexpected_argument:
+  case Request::unexpected_argument: {
+    const std::string_view meant = method_meant(command_line.refused_argument);
     return refuse(streams, {"unexpected argument ",
-                            quoted_text(quote_token(command_line.refused_argument, '\''))});
+                            quoted_text(quote_token(command_line.refused_argument, '\'')),
+                            meant.empty() ? "" : "; did you mean --crisp=", meant,
+                            meant.empty() ? "" : "?"});
+  }
   case Request::unknown_method:
     return refuse(streams,
                   {"unknown method ", quoted_text(quote_token(command_line.refused_argument, '\'')),
                    " for --crisp (", known_methods, ")"});
   case Request::needs_csv_or_table:
     return refuse(streams, {command_line.refused_argument, " goes only with --csv or --table"});
+  case Request::needs_csv:
+    return refuse(streams, {command_line.refused_argument, " goes only with --csv"});
   case Request::conflicting_options:
     return refuse(streams, {command_line.conflict_first, " and ", command_line.conflict_second,
                             " cannot be used together"});
   case Request::table:
     return command_line.crisp
-               ? run_crisp_table(streams, command_line.method, command_line.full_precision)
+               ? run_crisp_table(streams,
+                                 chosen_methods(command_line.method, command_line.all_methods),
+                                 command_line.full_precision)
                : run_grid_table(streams, command_line.full_precision);
   case Request::csv:
     return run_csv_queries(streams, {.exact = command_line.exact,
                                      .crisp = command_line.crisp,
                                      .method = command_line.method,
+                                     .all_methods = command_line.all_methods,
+                                     .keep_columns = command_line.keep_columns,
                                      .full_precision = command_line.full_precision});
   case Request::session:
     break;

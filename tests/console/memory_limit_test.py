@@ -16,7 +16,8 @@ STEP = 16 * KIB  # the sweep's step, finer than any window in which a start-up a
 
 NO_MEMORY = (b"fuzzy_brake: cannot allocate memory for the rule tables (about 54 MB)\n",
              b"fuzzy_brake: cannot allocate memory for the output buffer (64 KiB)\n",
-             b"fuzzy_brake: cannot allocate memory for the input and output buffers (about 133 KiB)\n")
+             b"fuzzy_brake: cannot allocate memory for the input and output buffers (about 150 KiB)\n",
+             b"fuzzy_brake: cannot allocate memory for the input and output buffers (about 282 KiB)\n")
 SESSION = (b"Input speed: Input distance: Input brake: Total_Mui = 0.5\n\n"
            b"Input speed: \n")
 CSV = b"speed,distance,brake,total_mui,status\n24,600,4,0.5,ok\n"
@@ -25,9 +26,12 @@ MODES = {(): SESSION, ("--exact",): SESSION, ("--csv",): CSV, ("--csv", "--exact
          ("--table",): 451452,
          ("--crisp",): b"Input speed: Input distance: Brake = 4.5\n\nInput speed: \n",
          ("--csv", "--crisp"): b"speed,distance,brake,status\n24,600,4.5,ok\n",
+         ("--csv", "--keep-columns"): b"speed,distance,brake,total_mui,status,note\n"
+                                      b"24,600,4,0.5,ok,x\n",
          ("--table", "--crisp"): 41042}
 # A crisp query is a speed and a distance.
-QUERY = {("--crisp",): b"24 600\n", ("--csv", "--crisp"): b"24,600\n"}
+QUERY = {("--crisp",): b"24 600\n", ("--csv", "--crisp"): b"24,600\n",
+         ("--csv", "--keep-columns"): b"speed,distance,brake,note\n24,600,4,x\n"}
 
 
 def run(limit: int, *args: str):

@@ -470,7 +470,8 @@ class RejectedValues(unittest.TestCase):
         (b"24 abc 4\n", b"Input speed: Input distance: \n",
          b'fuzzy_brake: distance: "abc" is not a number\n'),
         (b"24 600 4abc\n", PROMPTS + b"\n", b'fuzzy_brake: brake: "4abc" is not a number\n'),
-        (b"1,5 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "1,5" is not a number\n'),
+        (b"1,5 600 4\n", b"Input speed: \n",
+         b'fuzzy_brake: speed: "1,5" is not a number; commas separate values only with --csv\n'),
         (b"nan 600 4\n", b"Input speed: \n", b'fuzzy_brake: speed: "nan" is not a number\n'),
         (b"24 600 inf\n", PROMPTS + b"\n", b'fuzzy_brake: brake: "inf" is not a number\n'),
         (b"1e400 600 4\n", b"Input speed: \n",
@@ -514,7 +515,7 @@ class Arguments(unittest.TestCase):
         self.assertEqual((err, status), (b"", 0))
 
     def test_version(self):
-        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.4.0\n", b"", 0))
+        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.5.0\n", b"", 0))
 
     def test_help_and_version_win_whatever_else_is_given(self):
         help_text = run(b"", "--help")[0]
@@ -526,7 +527,7 @@ class Arguments(unittest.TestCase):
         for args in (("--version", "bogus"), ("a", "b", "--version"), ("--version", "--", "x"),
                      ("--exact", "--table", "--version")):
             with self.subTest(args=args):
-                self.assertEqual(run(b"", *args), (b"fuzzy_brake 1.4.0\n", b"", 0))
+                self.assertEqual(run(b"", *args), (b"fuzzy_brake 1.5.0\n", b"", 0))
 
     def test_anything_else_is_refused(self):
         for args, shown in (((("queries.txt",), b"'queries.txt'")), (("-x",), b"'-x'"),
@@ -820,7 +821,7 @@ class Crisp(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(run(b"22 650\n", *args), (
                     b"", b"fuzzy_brake: unknown method " + shown +
-                    b" for --crisp (centroid, bisector, mom, som, lom)\n" + USAGE_HINT, 2))
+                    b" for --crisp (centroid, bisector, mom, som, lom, all)\n" + USAGE_HINT, 2))
         self.assertEqual(run(b"", "--crisp=som", "--crisp=lom"), (
             b"", b"fuzzy_brake: --crisp=som and --crisp=lom cannot be used together\n" +
             USAGE_HINT, 2))
@@ -1043,6 +1044,84 @@ class Csv(unittest.TestCase):
                 self.assertEqual(proc.wait(timeout=time_left()), 1)
             finally:
                 proc.kill()
+
+
+# The reader's python3 is Debian's, with its pandas; this script may run under another.
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def debian_python_has(module: str) -> bool:
+    return not EMULATOR and os.access(DEBIAN_PYTHON, os.X_OK) and subprocess.run(
+        [DEBIAN_PYTHON, "-c", f"import {module}"], capture_output=True, timeout=60,
+        check=False).returncode == 0
+
+
+class CsvAsSpreadsheetsWriteIt(unittest.TestCase):
+    """Files as spreadsheets and pandas write them, through the binary: each gives the rows of
+    the same data written plainly; and with --keep-columns pandas gets its columns back."""
+
+    PLAIN = b"24,600,4\n22,650,4.5\n"
+    FILES = {
+        "quoted, with a note of commas and line ends":
+            b'"speed","distance","brake","note"\r\n"24","600","4","a, ""b""\r\nc"\r\n'
+            b'"22","650","4.5",""\r\n',
+        "semicolons and decimal commas": b"\xef\xbb\xbfZeit;Speed;Distance;Brake\r\n"
+                                         b"08:00;24;600;4\r\n08:01;22;650;4,5\r\n",
+        "tabs, blanks within a field": b"time stamp\tspeed\tdistance\tbrake\n"
+                                       b"2024-05-01 08:00\t24\t600\t4\n"
+                                       b"2024-05-01 08:01\t22\t650\t4.5\n",
+        "pandas with its index and time stamps": b",timestamp,speed,distance,brake\n"
+                                                 b"0,2024-05-01 08:00:00+00:00,24,600,4\n"
+                                                 b"1,2024-05-01 08:00:00.1+00:00,22,650,4.5\n",
+    }
+
+    def test_each_file_gives_the_rows_of_the_plain_data(self):
+        for args in (("--csv",), ("--csv", "--exact"), ("--csv", "--crisp=all")):
+            plain = run(self.PLAIN if "--crisp=all" not in args else b"24,600\n22,650\n", *args)
+            self.assertEqual(plain[1:], (b"", 0))
+            for name, data in self.FILES.items():
+                with self.subTest(name=name, args=args):
+                    self.assertEqual(run(data, *args), plain)
+
+    def test_a_garbled_first_line_is_one_rejected_line(self):
+        out, err, status = run(b"24\xc2\xa0600\xc2\xa04\n24,600,4\n22,650,4.5\n", "--csv")
+        self.assertEqual(out, CSV_HEADER + b",,,,rejected\n24,600,4,0.5,ok\n22,650,4.5,0.75,ok\n")
+        self.assertEqual(err, b"fuzzy_brake: line 1: only 1 field; a query is speed, distance, "
+                              b"brake\n")
+        self.assertEqual(status, 1)
+
+    @unittest.skipUnless(debian_python_has("pandas"), "Debian's python3-pandas is not installed "
+                                       "(scripts/install-prerequisites), or under an emulator")
+    def test_the_other_columns_round_trip_through_pandas(self):
+        script = r"""
+import io, subprocess, sys
+import pandas
+notes = ["plain", "a, comma", 'a "quote"', "two\nlines", " blanks around ", "", "\u00e9t\u00e9",
+         "CR\r\nLF", "brake"]
+frame = pandas.DataFrame({
+    "when": pandas.date_range("2024-05-01 08:00", periods=len(notes), freq="100ms", tz="UTC"),
+    "Speed": [24, 22, 41, 24.9, 26, 0, 40, 20, 28][:len(notes)],
+    "distance": [600, 650, 700, 600.7, 520, 0, 1000, 699, 500][:len(notes)],
+    "brake": [4, 4.5, 4, 4.5, 5, 0, 10, 3, 5][:len(notes)],
+    "note": notes,
+    "status": ["x"] * len(notes),
+})
+for index in (False, True):
+    text = frame.to_csv(index=index)
+    done = subprocess.run([sys.argv[1], "--csv", "--keep-columns"], input=text.encode(),
+                          capture_output=True, timeout=10, check=True)
+    back = pandas.read_csv(io.BytesIO(done.stdout), dtype=str, keep_default_na=False)
+    wanted = pandas.read_csv(io.StringIO(text), dtype=str, keep_default_na=False)
+    assert list(back["input_status"]) == list(wanted["status"]), back
+    for name in ("when", "note"):
+        assert list(back[name]) == list(wanted[name]), (name, list(back[name]))
+    assert list(back["note"]) == notes, list(back["note"])
+    assert len(back.columns) == 5 + len(wanted.columns) - 3, list(back.columns)
+print("ok")
+"""
+        done = subprocess.run([DEBIAN_PYTHON, "-c", script, BINARY], capture_output=True,
+                              timeout=time_left(), check=False)
+        self.assertEqual((done.stdout, done.stderr, done.returncode), (b"ok\n", b"", 0))
 
 
 def shortest(value: float) -> bytes:

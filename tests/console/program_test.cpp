@@ -53,12 +53,12 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
     return std::string(what) + " (0-" + std::to_string(steps - 1) + ")";
   };
   for (const std::string &needed :
-       {std::string(
-            "Usage: fuzzy_brake [--exact] [--explain] [--]\n"
-            "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
-            "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--full-precision] [--]\n"
-            "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
-            "       fuzzy_brake --help | --version\n"),
+       {std::string("Usage: fuzzy_brake [--exact] [--explain] [--]\n"
+                    "       fuzzy_brake --crisp[=METHOD] [--explain] [--]\n"
+                    "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--keep-columns]\n"
+                    "                         [--full-precision] [--]\n"
+                    "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
+                    "       fuzzy_brake --help | --version\n"),
         range("a speed", fuzzy::SPEED_STEPS),
         range("a distance", fuzzy::DISTANCE_STEPS),
         range("a brake level", fuzzy::BRAKE_STEPS),
@@ -70,6 +70,8 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
         std::string("\n               bisector  "),
         std::string("\n               som, lom  "),
         std::string("\n               mom       "),
+        std::string("\n               all       "),
+        std::string("\n  --keep-columns\n"),
         std::string("speed,distance,brake,status (ok, no_rule, outside, rejected)"),
         std::string("distance: speed,distance,brake\n"),
         std::string("\n  --csv      "),
@@ -270,12 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConflictCase{{"--crisp", "--crisp=centroid", "--crisp=lom"},
                      "--crisp and --crisp=lom cannot be used together"},
         // Methods are refused first, then stray arguments come before them.
-        ConflictCase{{"--crisp=median"},
-                     "unknown method 'median' for --crisp (centroid, bisector, mom, som, lom)"},
+        ConflictCase{
+            {"--crisp=median"},
+            "unknown method 'median' for --crisp (centroid, bisector, mom, som, lom, all)"},
         ConflictCase{{"--crisp=", "--table", "--explain"},
-                     "unknown method '' for --crisp (centroid, bisector, mom, som, lom)"},
-        ConflictCase{{"--crisp=Centroid", "--crisp=x"},
-                     "unknown method 'Centroid' for --crisp (centroid, bisector, mom, som, lom)"},
+                     "unknown method '' for --crisp (centroid, bisector, mom, som, lom, all)"},
+        ConflictCase{
+            {"--crisp=Centroid", "--crisp=x"},
+            "unknown method 'Centroid' for --crisp (centroid, bisector, mom, som, lom, all)"},
         ConflictCase{{"--crisp=median", "queries.txt"}, "unexpected argument 'queries.txt'"},
         ConflictCase{{"--crispy"}, "unexpected argument '--crispy'"},
         ConflictCase{{"--", "--crisp"}, "unexpected argument '--crisp'"}));
@@ -328,6 +332,57 @@ TEST(Program, TheCrispOptionGoesWithCsvAndTable) {
   EXPECT_TRUE(table.out.ends_with("\n40,1000,\n"));
   EXPECT_EQ(table.status, console::exit_done);
   EXPECT_EQ(table.input_left, 9);
+}
+
+struct LearnersArgument {
+  std::vector<const char *> arguments;
+  std::string first_line; // of the refusal
+};
+
+class LearnersArgumentTest : public testing::TestWithParam<LearnersArgument> {};
+
+// A method typed as an argument of its own is refused with the option it
+// seems to mean; any other stray argument without a guess.
+TEST_P(LearnersArgumentTest, IsRefusedWithAHint) {
+  const Outcome refused = run(GetParam().arguments);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "fuzzy_brake: " + GetParam().first_line +
+                             "\nfuzzy_brake: Try 'fuzzy_brake --help' for more information.\n");
+  EXPECT_EQ(refused.status, console::exit_usage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, LearnersArgumentTest,
+    testing::Values(
+        LearnersArgument{{"--crisp", "mom"},
+                         "unexpected argument 'mom'; did you mean --crisp=mom?"},
+        LearnersArgument{{"--csv", "--crisp", "--bisector"},
+                         "unexpected argument '--bisector'; did you mean --crisp=bisector?"},
+        LearnersArgument{{"LOM"}, "unexpected argument 'LOM'; did you mean --crisp=lom?"},
+        LearnersArgument{{"--crisp", "all"},
+                         "unexpected argument 'all'; did you mean --crisp=all?"},
+        LearnersArgument{{"--crisp", "median"}, "unexpected argument 'median'"},
+        LearnersArgument{{"--crisp", "--", "som"},
+                         "unexpected argument 'som'; did you mean --crisp=som?"},
+        LearnersArgument{{"--keep-columns"}, "--keep-columns goes only with --csv"},
+        LearnersArgument{{"--crisp=all", "--crisp=mom"},
+                         "--crisp=all and --crisp=mom cannot be used together"}));
+
+// --crisp=all: a line for each method in a session, a column for each in a table.
+TEST(Program, AllMethodsAreAnsweredSideBySide) {
+  const Outcome session = run({"--crisp=all"}, "24 600\n5 650\n");
+  EXPECT_EQ(session.out, "Input speed: Input distance: Brake (centroid) = 4.5\n"
+                         "Brake (bisector) = 4.5\nBrake (mom) = 4.5\nBrake (som) = 4\n"
+                         "Brake (lom) = 5\n\nInput speed: Input distance: \nInput speed: \n");
+  EXPECT_EQ(session.status, console::exit_all_read);
+  const Outcome table = run({"--table", "--crisp=all"});
+  EXPECT_TRUE(table.out.starts_with("speed,distance,centroid,bisector,mom,som,lom\n0,0,,,,,\n"));
+  EXPECT_NE(table.out.find("\n24,600,4.5,4.5,4.5,4,5\n"), std::string::npos);
+  EXPECT_EQ(table.status, console::exit_done);
+  const Outcome csv =
+      run({"--csv", "--crisp=all", "--keep-columns"}, "n,speed,distance\n1,22,650\n");
+  EXPECT_EQ(csv.out, "speed,distance,centroid,bisector,mom,som,lom,status,n\n"
+                     "22,650,4.12745,4.06351,4,4,4,ok,1\n");
 }
 
 TEST(Program, TheCsvOptionAnswersLinesWithoutPrompts) {

@@ -71,6 +71,34 @@ void write_corners(std::ostream &out, const fuzzy::CombinedSet &set) {
   out << '\n';
 }
 
+// True when B stays at its height all the way from its first to its last
+// highest point, rather than dipping between two peaks.
+bool is_plateau(const fuzzy::CombinedSet &set, const fuzzy::Maximum &m) noexcept {
+  for (std::size_t i = 0; i < set.point_count; ++i) {
+    const fuzzy::SetPoint &point = set.points[i];
+    if (point.x > m.smallest_x && point.x < m.largest_x && point.mui != m.mui) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// mom is the mean of som and lom, which need not be a highest point itself:
+// between two peaks of the same height B is lower.
+void write_middle_of_maximum(std::ostream &out, const fuzzy::CombinedSet &set, double level) {
+  const fuzzy::Maximum m = fuzzy::set_maximum(set);
+  if (m.smallest_x == m.largest_x) {
+    out << "B is largest, " << m.mui << ", at " << m.smallest_x << " alone, so mom is " << level
+        << '\n';
+  } else if (is_plateau(set, m)) {
+    out << "B is largest, " << m.mui << ", from " << m.smallest_x << " to " << m.largest_x
+        << "; midway is " << level << '\n';
+  } else {
+    out << "B peaks at " << m.mui << " at " << m.smallest_x << " and " << m.largest_x
+        << "; midway, " << level << ", B is only " << fuzzy::combined_mui(set, level) << '\n';
+  }
+}
+
 void write_arithmetic(std::ostream &out, const fuzzy::CombinedSet &set, fuzzy::CrispMethod method,
                       double level) {
   out << "  " << fuzzy::method_name(method) << ": ";
@@ -79,19 +107,15 @@ void write_arithmetic(std::ostream &out, const fuzzy::CombinedSet &set, fuzzy::C
     out << "moment " << fuzzy::set_moment(set) << " / area " << fuzzy::set_area(set) << " = "
         << level << '\n';
     return;
-  case fuzzy::CrispMethod::bisector: {
-    const fuzzy::Bisection b = fuzzy::bisect(set);
-    out << "half the area " << fuzzy::set_area(set) << " is " << b.half_area << "; "
-        << b.area_before << " lies up to " << b.from_x << ", the other "
-        << b.half_area - b.area_before << " from " << b.from_x << " to " << level << '\n';
+  case fuzzy::CrispMethod::bisector:
+    // Where the running area reaches half is what the learner checks; the
+    // point of B it was reached after is the arithmetic's, not the answer's.
+    out << "the area " << fuzzy::set_area(set) << " splits into halves of "
+        << fuzzy::bisect(set).half_area << " at " << level << '\n';
     return;
-  }
-  case fuzzy::CrispMethod::mom: {
-    const fuzzy::Maximum m = fuzzy::set_maximum(set);
-    out << "B is largest, " << m.mui << ", from " << m.smallest_x << " to " << m.largest_x << "; ("
-        << m.smallest_x << " + " << m.largest_x << ") / 2 = " << level << '\n';
+  case fuzzy::CrispMethod::mom:
+    write_middle_of_maximum(out, set, level);
     return;
-  }
   case fuzzy::CrispMethod::som:
     out << "B is largest, " << fuzzy::set_maximum(set).mui << ", first at " << level << '\n';
     return;
@@ -140,6 +164,12 @@ void write_tick_labels(std::ostream &out) {
 
 void write_set_plot(std::ostream &out, const fuzzy::CombinedSet &set, fuzzy::CrispMethod method,
                     double level) {
+  const fuzzy::CrispMethodName name{method, fuzzy::method_name(method)};
+  write_set_plot(out, set, MethodList(&name, 1), std::span<const double>(&level, 1));
+}
+
+void write_set_plot(std::ostream &out, const fuzzy::CombinedSet &set, MethodList methods,
+                    std::span<const double> levels) {
   const double height = fuzzy::set_maximum(set).mui;
   const NumberText top = as_written(height);
   for (int row = plot_rows - 1; row >= 0; --row) {
@@ -160,23 +190,28 @@ void write_set_plot(std::ostream &out, const fuzzy::CombinedSet &set, fuzzy::Cri
   out << "\n  ";
   write_repeated(out, ' ', top.length + 2);
   write_tick_labels(out);
-  out << "\n  ";
-  const long marked = std::lround((level - fuzzy::brake_variable.lowest) * columns_per_unit);
-  write_repeated(out, ' ', top.length + 2 + static_cast<std::size_t>(marked));
-  out << "^ " << fuzzy::method_name(method) << ' ' << level << '\n';
+  out << '\n';
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    const long marked = std::lround((levels[i] - fuzzy::brake_variable.lowest) * columns_per_unit);
+    out << "  ";
+    write_repeated(out, ' ', top.length + 2 + static_cast<std::size_t>(marked));
+    out << "^ " << methods[i].name << ' ' << levels[i] << '\n';
+  }
 }
 
 void write_crisp_explanation(std::ostream &out, double speed, double distance,
-                             const fuzzy::CombinedSet &set, fuzzy::CrispMethod method,
-                             double level) {
+                             const fuzzy::CombinedSet &set, MethodList methods,
+                             std::span<const double> levels) {
   out << "  at speed " << exactly(speed) << ", distance " << exactly(distance) << '\n';
   write_strength(out, 1, fuzzy::rule_1, set.rule1);
   write_strength(out, 2, fuzzy::rule_2, set.rule2);
   out << "  B(x) = max(" << set.rule1.mui_rule << " * " << fuzzy::rule_1.brake_set.name << "(x), "
       << set.rule2.mui_rule << " * " << fuzzy::rule_2.brake_set.name << "(x))\n";
   write_corners(out, set);
-  write_arithmetic(out, set, method, level);
-  write_set_plot(out, set, method, level);
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    write_arithmetic(out, set, methods[i].method, levels[i]);
+  }
+  write_set_plot(out, set, methods, levels);
   out.flush();
 }
 
@@ -192,16 +227,31 @@ void write_no_rule_fires(std::ostream &out, double speed, double distance,
     return strength.mui_speed > 0.0 ? Reason{"distance", distance, &rule.distance_set}
                                     : Reason{"speed", speed, &rule.speed_set};
   };
+  // A value at a foot lies inside the set's span, yet its degree is 0 there:
+  // "not inside" would leave a learner wondering.
+  const auto at_foot = [](const Reason &r) {
+    return r.value == r.set->left_foot || r.value == r.set->right_foot;
+  };
+  const auto where = [](std::ostream &o, const Reason &r, bool foot) -> std::ostream & {
+    o << (foot ? "at a foot of " : "not inside ") << r.set->name
+      << Feet{r.set->left_foot, r.set->right_foot};
+    return foot ? o << ", where its degree is 0" : o;
+  };
   const Reason first = reason(fuzzy::rule_1, set.rule1);
   const Reason second = reason(fuzzy::rule_2, set.rule2);
-  const auto feet = [](const fuzzy::TriangularSet &s) { return Feet{s.left_foot, s.right_foot}; };
+  const bool first_foot = at_foot(first);
+  const bool second_foot = at_foot(second);
   out << "no crisp value: no rule fires, as " << first.variable << ' ' << exactly(first.value)
-      << " is not inside " << first.set->name << feet(*first.set);
-  if (first.variable == second.variable) {
-    out << " or " << second.set->name << feet(*second.set);
+      << " is ";
+  where(out, first, first_foot);
+  if (first.variable != second.variable) {
+    out << " and " << second.variable << ' ' << exactly(second.value) << ' ';
+    where(out, second, second_foot);
+  } else if (first_foot || second_foot) {
+    out << ", and ";
+    where(out, second, second_foot);
   } else {
-    out << " and " << second.variable << ' ' << exactly(second.value) << " not inside "
-        << second.set->name << feet(*second.set);
+    out << " or " << second.set->name << Feet{second.set->left_foot, second.set->right_foot};
   }
   out << std::endl;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console_streams.hpp"
+#include "console/modes/crisp_methods.hpp"
 #include "console/output/output_block.hpp"
 #include "fuzzy/crisp_level.hpp"
 
@@ -21,9 +22,14 @@ inline constexpr std::string_view crisp_table_header = "speed,distance,brake\n";
 // then reported on `err`.
 bool write_crisp_table(fuzzy::CrispMethod method, OutputBlock &block, const ConsoleStreams &streams,
                        bool full_precision = false);
+// The same with a column for each method, named by it, where there are several:
+// speed,distance,centroid,bisector,mom,som,lom.
+bool write_crisp_table(MethodList methods, OutputBlock &block, const ConsoleStreams &streams,
+                       bool full_precision = false);
 
 // Writes the table without reading any input. Returns the exit status.
 int run_crisp_table(const ConsoleStreams &streams, fuzzy::CrispMethod method,
                     bool full_precision = false);
+int run_crisp_table(const ConsoleStreams &streams, MethodList methods, bool full_precision = false);
 
 } // namespace console

@@ -15,6 +15,8 @@ inline constexpr std::string_view csv_input_header = "speed,distance,brake";
 inline constexpr std::string_view csv_output_header = "speed,distance,brake,total_mui,status\n";
 inline constexpr std::string_view crisp_csv_input_header = "speed,distance";
 inline constexpr std::string_view crisp_csv_output_header = "speed,distance,brake,status\n";
+inline constexpr std::string_view crisp_all_csv_output_header =
+    "speed,distance,centroid,bisector,mom,som,lom,status\n";
 
 // How --csv answers: at the grid point (the default), at the values
 // themselves (exact), or with the crisp level at a speed and a distance
@@ -23,6 +25,8 @@ struct CsvMode {
   bool exact = false;
   bool crisp = false;
   fuzzy::CrispMethod method = fuzzy::CrispMethod::centroid;
+  bool all_methods = false;  // crisp: a column for each method's level
+  bool keep_columns = false; // each row carries the line's other columns
   bool full_precision = false;
 };
 

@@ -55,7 +55,7 @@ enum class CycleEnd {
 struct Answering {
   fuzzy::RuleTables *tables; // null: the rules are evaluated at the values themselves
   bool crisp;                // the crisp brake level at the speed and distance
-  fuzzy::CrispMethod method;
+  MethodList methods;        // with crisp
 };
 
 // What a session carries from cycle to cycle.
@@ -72,7 +72,12 @@ struct Session {
 void report_rejected(const ConsoleStreams &streams, std::string_view name, const TokenBuffer &token,
                      Reading reading) {
   Diagnostic line = start_diagnostic();
-  append_rejected_value(line, name, token_text(token), reading);
+  const std::string_view text = token_text(token);
+  append_rejected_value(line, name, text, reading);
+  // "24,600" is what a learner types who has seen --csv's rows.
+  if (reading == Reading::not_a_number && text.find(',') != std::string_view::npos) {
+    append(line, "; commas separate values only with --csv");
+  }
   write_diagnostic(streams.err, line);
 }
 
@@ -134,8 +139,8 @@ CycleEnd run_cycle(Session &session) {
   errno = 0;
   const Answering &answering = session.answering;
   if (answering.crisp) {
-    answer_crisp_query(values.speed, values.distance, answering.method, session.streams.out,
-                       session.detail);
+    answer_crisp_levels(values.speed, values.distance, answering.methods, session.streams.out,
+                        session.detail);
   } else if (answering.tables != nullptr) {
     answer_query(*answering.tables, values.speed, values.distance, values.brake,
                  session.streams.out, session.detail);
@@ -233,8 +238,8 @@ void answer_exact_query(double speed, double distance, double brake, std::ostrea
   }
 }
 
-void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method, std::ostream &out,
-                        Detail detail) {
+void answer_crisp_levels(double speed, double distance, MethodList methods, std::ostream &out,
+                         Detail detail) {
   if (!fuzzy::within_ranges(speed, distance)) {
     if (detail == Detail::explained) {
       write_outside(out, speed, distance, 0.0); // a brake of 0 is within range: never named
@@ -242,29 +247,47 @@ void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method
     return;
   }
   const fuzzy::CombinedSet set = fuzzy::combine_rules(speed, distance);
-  const std::optional<double> level = fuzzy::crisp_value(set, method);
-  if (!level) {
+  if (!fuzzy::any_rule_fires(set)) {
     if (detail == Detail::explained) {
       write_no_rule_fires(out, speed, distance, set);
     }
     return;
   }
-  out << "Brake = " << *level << std::endl;
+  std::array<double, fuzzy::crisp_methods.size()> levels{};
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    levels[i] = fuzzy::crisp_value(set, methods[i].method).value_or(0.0);
+    if (methods.size() == 1) {
+      out << "Brake = " << levels[i] << '\n';
+    } else {
+      out << "Brake (" << methods[i].name << ") = " << levels[i] << '\n';
+    }
+  }
+  out.flush();
   if (may_explain(out, detail)) {
-    write_crisp_explanation(out, speed, distance, set, method, *level);
+    write_crisp_explanation(out, speed, distance, set, methods,
+                            std::span<const double>(levels.data(), methods.size()));
   }
 }
 
+void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method, std::ostream &out,
+                        Detail detail) {
+  answer_crisp_levels(speed, distance, chosen_methods(method, false), out, detail);
+}
+
 int run_queries(fuzzy::RuleTables &tables, const ConsoleStreams &streams, Detail detail) {
-  return run_session_on({&tables, false, fuzzy::CrispMethod::centroid}, streams, detail);
+  return run_session_on({&tables, false, {}}, streams, detail);
 }
 
 int run_exact_queries(const ConsoleStreams &streams, Detail detail) {
-  return run_session_on({nullptr, false, fuzzy::CrispMethod::centroid}, streams, detail);
+  return run_session_on({nullptr, false, {}}, streams, detail);
+}
+
+int run_crisp_queries(const ConsoleStreams &streams, MethodList methods, Detail detail) {
+  return run_session_on({nullptr, true, methods}, streams, detail);
 }
 
 int run_crisp_queries(const ConsoleStreams &streams, fuzzy::CrispMethod method, Detail detail) {
-  return run_session_on({nullptr, true, method}, streams, detail);
+  return run_crisp_queries(streams, chosen_methods(method, false), detail);
 }
 
 int run_query_loop(const ConsoleStreams &streams, Detail detail) {

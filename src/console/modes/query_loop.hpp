@@ -9,6 +9,7 @@
 #include "console/console_streams.hpp"
 #include "console/exit_status.hpp"
 #include "console/explaining/explanation.hpp"
+#include "console/modes/crisp_methods.hpp"
 #include "fuzzy/crisp_level.hpp"
 #include "fuzzy/rule_tables.hpp"
 
@@ -35,6 +36,11 @@ void answer_exact_query(double speed, double distance, double brake, std::ostrea
 void answer_crisp_query(double speed, double distance, fuzzy::CrispMethod method, std::ostream &out,
                         Detail detail = Detail::degree);
 
+// The same with the level of each method, one line each, naming the method
+// ("Brake (bisector) = 4.06351") where there is more than one.
+void answer_crisp_levels(double speed, double distance, MethodList methods, std::ostream &out,
+                         Detail detail = Detail::degree);
+
 // Runs query cycles until the input ends, a read fails or the output fails.
 // Rejected values, an incomplete last query and every failed read or write are
 // reported on `err`, one line each. Returns the exit status.
@@ -46,6 +52,8 @@ int run_exact_queries(const ConsoleStreams &streams, Detail detail = Detail::deg
 
 // Cycles of a speed and a distance, each answered by answer_crisp_query.
 int run_crisp_queries(const ConsoleStreams &streams, fuzzy::CrispMethod method,
+                      Detail detail = Detail::degree);
+int run_crisp_queries(const ConsoleStreams &streams, MethodList methods,
                       Detail detail = Detail::degree);
 
 // Builds the rule tables, then runs the query cycles. When the tables cannot

@@ -199,19 +199,56 @@ TEST_F(CsvQueriesTest, WritesTheValuesAsRead) {
                      "24.123456789012344,600.00000000001,4,0.5,ok\n");
 }
 
-// A header is the first line only, and only the exact names; anything else
-// on line 1 is a query like any other.
-// A first line of names only is a header; anything else on the first line,
-// and a line of names later on, is a line of queries.
+// A first line that names a column, and has no number, is a header, after
+// any blank lines; a line of names after a line of queries is one more line of
+// queries.
 TEST_F(CsvQueriesTest, TakesAHeaderOnlyOnTheFirstLine) {
   EXPECT_EQ(run("speed distance brake\n24,600,4\n").out, header + "24,600,4,0.5,ok\n");
   EXPECT_EQ(run(" speed , distance , brake \n").out, header);
-  const Answers second = run("\nspeed,distance,brake\n");
+  EXPECT_EQ(run("\n \r\n\tspeed,distance,brake\n24,600,4\n").out, header + "24,600,4,0.5,ok\n");
+  const Answers second = run("24,600,4\nspeed,distance,brake\n");
   EXPECT_EQ(second.err, "fuzzy_brake: line 2: speed: \"speed\" is not a number\n");
   const Answers numbered = run("speed,distance,4\n");
   EXPECT_EQ(numbered.err, "fuzzy_brake: line 1: speed: \"speed\" is not a number\n");
   EXPECT_EQ(numbered.out, header + ",,,,rejected\n");
 }
+
+struct GarbledFirstLine {
+  std::string line;
+  std::string message; // for line 1
+};
+
+std::ostream &operator<<(std::ostream &out, const GarbledFirstLine &c) {
+  return out << test_support::printable(c.line);
+}
+
+class GarbledFirstLineTest : public CsvQueriesTest,
+                             public testing::WithParamInterface<GarbledFirstLine> {};
+
+// A first line that names no column is a line of queries, rejected on its
+// own: the lines after it are answered as ever.
+TEST_P(GarbledFirstLineTest, IsRejectedAloneAndTheRestAnswered) {
+  const Answers got = run(GetParam().line + "\n24,600,4\n22 650 4.5\n");
+  EXPECT_EQ(got.out, header + ",,,,rejected\n24,600,4,0.5,ok\n22,650,4.5,0.75,ok\n");
+  EXPECT_EQ(got.err, "fuzzy_brake: line 1: " + GetParam().message + "\n");
+  EXPECT_EQ(got.status, console::exit_fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GarbledFirstLineTest,
+    testing::Values(
+        GarbledFirstLine{"24\xc2\xa0"
+                         "600\xc2\xa0"
+                         "4",
+                         "only 1 field; a query is speed, distance, brake"},
+        GarbledFirstLine{"1;2;3", "only 1 field; a query is speed, distance, brake"},
+        GarbledFirstLine{",,", "speed: \"\" is not a number"},
+        GarbledFirstLine{std::string(1, '\0'), "only 1 field; a query is speed, distance, brake"},
+        GarbledFirstLine{"abc", "only 1 field; a query is speed, distance, brake"},
+        GarbledFirstLine{"time;note;x;y", "only 1 field; a query is speed, distance, brake"},
+        GarbledFirstLine{"a,b,c,d", "more than 3 fields; a query is speed, distance, brake"},
+        GarbledFirstLine{std::string(600, ','),
+                         "more than 3 fields; a query is speed, distance, brake"}));
 
 // Rows in the standard order, no header: what every variant below must give.
 const std::vector<std::array<std::string, 3>> header_rows{{"24", "600", "4"},
@@ -317,8 +354,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "the header names no brake column; it needs speed, distance and brake"},
         RefusedHeader{"distance,brake,x",
                       "the header names no speed column; it needs speed, distance and brake"},
-        RefusedHeader{"abc",
-                      "the header names no speed column; it needs speed, distance and brake"},
         RefusedHeader{
             "speed,Speed,distance,brake",
             "the header names speed twice; it needs speed, distance and brake, once each"},
@@ -326,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
             "\xef\xbb\xbf"
             "speed,distance,brake,BRAKE",
             "the header names brake twice; it needs speed, distance and brake, once each"},
-        RefusedHeader{std::string(600, ','), "the header has more than 256 columns"}));
+        RefusedHeader{"speed" + std::string(600, ','), "the header has more than 256 columns"}));
 
 TEST_F(CsvQueriesTest, ARowOfAWiderHeaderHasItsColumnsCount) {
   const Answers got = run("t,speed,distance,brake\n1,24,600,4\n2,24,600\n3,24,600,4,5\n");
@@ -402,8 +437,7 @@ TEST_F(CsvQueriesTest, PassesOverAByteOrderMarkAtTheStartOnly) {
                             "24,600,4\n");
   EXPECT_EQ(later.err, "fuzzy_brake: line 2: speed: \"\\xef\\xbb\\xbf24\" is not a number\n");
   const Answers alone = run("\xef\xbb");
-  EXPECT_EQ(alone.err, "fuzzy_brake: line 1: the header names no speed column; it needs speed, "
-                       "distance and brake\n");
+  EXPECT_EQ(alone.err, "fuzzy_brake: line 1: only 1 field; a query is speed, distance, brake\n");
   EXPECT_EQ(run("\xef\xbb\xbf").out, header);
 }
 
@@ -441,16 +475,30 @@ TEST_F(CsvQueriesTest, WritesEachRowBeforeReadingOn) {
 }
 
 // A line that can be no query is rejected the moment that is known, before
-// the rest of it has arrived, and what follows on it is passed over.
+// the rest of it has arrived, and what follows on it is passed over. The
+// first line is split once its first 4096 bytes have come, or its end.
 TEST_F(CsvQueriesTest, RejectsALineOfTooManyFieldsOrAnOverlongValueAtOnce) {
+  const std::string first = "24,600,4\n";
   for (const std::string &start : {std::string("1,2,3,4"), "1 " + std::string(1025, '7')}) {
     test_support::HeldOutput screen;
-    WatchingInput input(start + std::string(3000, ',') + "\n20,700,4\n", screen);
+    WatchingInput input(first + start + std::string(3000, ',') + "\n20,700,4\n", screen);
     std::istream in(&input);
     std::ostream out(&screen);
     std::ostringstream err;
     EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err}), console::exit_fault);
-    EXPECT_EQ(input.shown_at_read[start.size() + 1], header + ",,,,rejected\n") << start;
+    EXPECT_EQ(input.shown_at_read[first.size() + start.size() + 1],
+              header + "24,600,4,0.5,ok\n,,,,rejected\n")
+        << start;
+    EXPECT_EQ(screen.shown, header + "24,600,4,0.5,ok\n,,,,rejected\n20,700,4,1,ok\n");
+  }
+  for (const std::string &start : {std::string("1,2,3,4"), "1 " + std::string(1025, '7')}) {
+    test_support::HeldOutput screen;
+    WatchingInput input(start + std::string(5000, ',') + "\n20,700,4\n", screen);
+    std::istream in(&input);
+    std::ostream out(&screen);
+    std::ostringstream err;
+    EXPECT_EQ(console::answer_csv_lines(tables, {in, out, err}), console::exit_fault);
+    EXPECT_EQ(input.shown_at_read[4096 + 1], header + ",,,,rejected\n") << start;
     EXPECT_EQ(screen.shown, header + ",,,,rejected\n20,700,4,1,ok\n");
   }
 }
@@ -475,6 +523,33 @@ TEST_F(CsvQueriesTest, AFailedWriteIsReportedWhereverItHappens) {
           "fuzzy_brake: cannot write standard output: No space left on device\n";
       EXPECT_TRUE(err.str().ends_with(message)) << room << err.str();
       EXPECT_EQ(err.str().find(message), err.str().size() - message.size()) << room;
+    }
+  }
+}
+
+// A rejected line's row that cannot be written ends the run there: neither
+// its message nor any later line's is given, only the failed write.
+TEST_F(CsvQueriesTest, AFailedWriteOfARejectedRowEndsTheRun) {
+  const std::string input = "24,600,4\nabc,1,1\nxyz,1,1\n";
+  const std::string rejected = ",,,,rejected\n";
+  const std::string line_2 = "fuzzy_brake: line 2: speed: \"abc\" is not a number\n";
+  const std::string line_3 = "fuzzy_brake: line 3: speed: \"xyz\" is not a number\n";
+  const std::string failed = "fuzzy_brake: cannot write standard output: No space left on device\n";
+  for (const bool exact : {false, true}) {
+    const Answers whole = run(input, exact);
+    ASSERT_EQ(whole.err, line_2 + line_3);
+    // The first write holds the header, the first row and line 2's; each
+    // rejected row is written at once, before its message.
+    const std::size_t first_write = whole.out.size() - rejected.size();
+    for (std::size_t room = 0; room < whole.out.size(); ++room) {
+      std::istringstream in(input);
+      FullDevice device(room);
+      std::ostream out(&device);
+      std::ostringstream err;
+      EXPECT_EQ(console::answer_csv_lines(exact ? nullptr : tables, {in, out, err}),
+                console::exit_fault)
+          << room;
+      EXPECT_EQ(err.str(), (room < first_write ? "" : line_2) + failed) << room;
     }
   }
 }

@@ -176,7 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectCase{"24 600 4x\n", "Input speed: Input distance: Input brake: \n",
                                "fuzzy_brake: brake: \"4x\" is not a number\n"},
                     RejectCase{"1,5 600 4\n", "Input speed: \n",
-                               "fuzzy_brake: speed: \"1,5\" is not a number\n"},
+                               "fuzzy_brake: speed: \"1,5\" is not a number; commas separate "
+                               "values only with --csv\n"},
+                    RejectCase{"24,600\n", "Input speed: \n",
+                               "fuzzy_brake: speed: \"24,600\" is not a number; commas separate "
+                               "values only with --csv\n"},
+                    RejectCase{"24 600,4 4\n", "Input speed: Input distance: \n",
+                               "fuzzy_brake: distance: \"600,4\" is not a number; commas "
+                               "separate values only with --csv\n"},
                     RejectCase{"nan 600 4\n", "Input speed: \n",
                                "fuzzy_brake: speed: \"nan\" is not a number\n"},
                     RejectCase{"24 inf 4\n", "Input speed: Input distance: \n",
