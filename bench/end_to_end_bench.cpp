@@ -58,10 +58,13 @@ std::string write_batch_file(int count) {
   return name;
 }
 
+// As a session answers them: its first queries try both ways of reading.
 void answer_batch_in_process(fuzzy::RuleTables &tables) {
+  console::ReadAheadTrial trial;
   for (int i = 0; i < batch_size; ++i) {
     const Query &q = batch_queries[static_cast<std::size_t>(i) % batch_queries.size()];
-    console::answer_query(tables, q.speed, q.distance, q.brake, test_support::null_stream());
+    console::answer_query(tables, q.speed, q.distance, q.brake, test_support::null_stream(),
+                          console::Detail::degree, &trial);
     benchmark::ClobberMemory();
   }
 }

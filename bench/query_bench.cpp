@@ -12,20 +12,36 @@
 
 namespace {
 
+// A query as a session answers it: read the way the session's first queries
+// found faster on this processor.
+console::ReadAheadTrial decided_trial(fuzzy::RuleTables &tables) {
+  console::ReadAheadTrial trial;
+  while (console::is_deciding(trial)) {
+    console::answer_query(tables, 24, 600, 4, test_support::null_stream(), console::Detail::degree,
+                          &trial);
+  }
+  return trial;
+}
+
 void one_query_against_plain_loops(benchmark::State &state) {
   fuzzy::RuleTables &tables = bench::shared_tables();
+  console::ReadAheadTrial trial = decided_trial(tables);
+  state.counters["read_ahead"] = console::next_read_ahead(trial) == fuzzy::ReadAhead::ahead;
   bench::run_paired(
       state, [&] { benchmark::DoNotOptimize(bench::plain_query(tables, 24, 600, 4)); },
       [&] {
-        console::answer_query(tables, 24, 600, 4, test_support::null_stream());
+        console::answer_query(tables, 24, 600, 4, test_support::null_stream(),
+                              console::Detail::degree, &trial);
         benchmark::DoNotOptimize(tables.total_mui.get());
       });
 }
 
 void one_query_against_reading_both_tables(benchmark::State &state) {
   fuzzy::RuleTables &tables = bench::shared_tables();
+  console::ReadAheadTrial trial = decided_trial(tables);
   bench::run_against_fastest(state, bench::every_read_of_both(tables), [&] {
-    console::answer_query(tables, 24, 600, 4, test_support::null_stream());
+    console::answer_query(tables, 24, 600, 4, test_support::null_stream(), console::Detail::degree,
+                          &trial);
     benchmark::DoNotOptimize(tables.total_mui.get());
   });
 }

@@ -181,6 +181,10 @@ void print_ratios(const Counters &counters_of, bool brief, Verdict &verdict) {
     if (counters.contains("huge_pages_MiB")) {
       std::printf("  (tables in huge pages: %.0f MiB)", counters.at("huge_pages_MiB"));
     }
+    if (counters.contains("read_ahead")) {
+      // The way the session's trial chose on this processor.
+      std::printf("  (%s)", counters.at("read_ahead") != 0 ? "reading ahead" : "no read-ahead");
+    }
     std::printf("\n");
   }
 }

@@ -87,16 +87,25 @@ constexpr bool matches_grid_point(const GridPoint &point, const TruncatedQuery &
 
 // Where in a rule table the query's point lies, found as the session finds it:
 // every point compared, even after a match. None off the grid.
-inline std::optional<std::size_t> scan_grid(const GridPoint *points,
-                                            const TruncatedQuery &query) noexcept {
+template <ReadAhead read_ahead>
+std::optional<std::size_t> scan_grid_reading(const GridPoint *points,
+                                             const TruncatedQuery &query) noexcept {
   std::optional<std::size_t> found;
   for (std::size_t n = 0; n < GRID_POINTS; ++n) {
-    prefetch_ahead(points, n, GRID_POINTS);
+    if constexpr (read_ahead == ReadAhead::ahead) {
+      prefetch_ahead(points, n, GRID_POINTS);
+    }
     if (matches_grid_point(points[n], query)) {
       found = n;
     }
   }
   return found;
+}
+
+inline std::optional<std::size_t> scan_grid(const GridPoint *points, const TruncatedQuery &query,
+                                            ReadAhead read_ahead = ReadAhead::ahead) noexcept {
+  return read_ahead == ReadAhead::ahead ? scan_grid_reading<ReadAhead::ahead>(points, query)
+                                        : scan_grid_reading<ReadAhead::none>(points, query);
 }
 
 // True when the point's coordinates and the typed values truncate to the same integers.

@@ -10,6 +10,12 @@ namespace fuzzy {
 // enough to cover the memory latency (measured by the query benchmark).
 inline constexpr std::size_t prefetch_distance = 256;
 
+// Whether a query's passes read ahead. Which is faster depends on the
+// processor's own prefetcher, as measured: on an AMD EPYC of family 26 reading
+// ahead saves a fifth of a query, on one of family 25 (model 17) it costs as
+// much. Neither changes a result.
+enum class ReadAhead : unsigned char { ahead, none };
+
 // A hint only; it never changes a result. The hardware prefetcher alone keeps
 // too few lines in flight for a pass that streams 25 MB.
 template <typename T>

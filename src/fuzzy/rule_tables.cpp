@@ -71,14 +71,28 @@ std::optional<RuleTables> build_rule_tables() noexcept {
   return tables;
 }
 
-void aggregate_total_mui(RuleTables &tables) noexcept {
+namespace {
+
+template <ReadAhead read_ahead> void aggregate(RuleTables &tables) noexcept {
   const GridPoint *rule1 = tables.rule1_points.get();
   const GridPoint *rule2 = tables.rule2_points.get();
   double *total = tables.total_mui.get();
   for (std::size_t n = 0; n < GRID_POINTS; ++n) {
-    prefetch_ahead(rule1, n, GRID_POINTS);
-    prefetch_ahead(rule2, n, GRID_POINTS);
+    if constexpr (read_ahead == ReadAhead::ahead) {
+      prefetch_ahead(rule1, n, GRID_POINTS);
+      prefetch_ahead(rule2, n, GRID_POINTS);
+    }
     total[n] = fuzzy_max(rule1[n].mui_rule, rule2[n].mui_rule);
+  }
+}
+
+} // namespace
+
+void aggregate_total_mui(RuleTables &tables, ReadAhead read_ahead) noexcept {
+  if (read_ahead == ReadAhead::ahead) {
+    aggregate<ReadAhead::ahead>(tables);
+  } else {
+    aggregate<ReadAhead::none>(tables);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "fuzzy/grid.hpp"
+#include "fuzzy/prefetch.hpp"
 #include "fuzzy/rule_base.hpp"
 #include "fuzzy/table_memory.hpp"
 #include "fuzzy_brake/grid_point.hpp"
@@ -34,6 +35,6 @@ struct RuleTables {
 std::optional<RuleTables> build_rule_tables() noexcept;
 
 // total_mui[n] = fuzzy_max(rule1_points[n].mui_rule, rule2_points[n].mui_rule) for every n.
-void aggregate_total_mui(RuleTables &tables) noexcept;
+void aggregate_total_mui(RuleTables &tables, ReadAhead read_ahead = ReadAhead::ahead) noexcept;
 
 } // namespace fuzzy

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
+#include "tables_fixture.hpp"
+
 #include <cstdint>
 #include <iomanip>
 #include <limits>
@@ -84,6 +89,26 @@ TEST(MatchesQuery, EveryGridCoordinateTruncatesToItself) {
     ASSERT_EQ(fuzzy::truncate_grid_coordinate(coordinate), coordinate);
     ASSERT_EQ(fuzzy::truncate_grid_coordinate(coordinate),
               fuzzy::truncate_to_int(static_cast<double>(coordinate)));
+  }
+}
+
+class ScanGridTest : public test_support::TablesTest {};
+
+// The scan finds the query's point whether it reads ahead or not: the point
+// grid_point_index gives, and none off the grid.
+TEST_F(ScanGridTest, FindsTheSamePointEitherWay) {
+  for (const auto &[s, d, b] : std::vector<std::array<double, 3>>{{0, 0, 0},
+                                                                  {24.9, 600.7, 4.5},
+                                                                  {40, 1000, 10},
+                                                                  {-0.5, 0, 10},
+                                                                  {41, 700, 4},
+                                                                  {1e10, 1, 1}}) {
+    for (const fuzzy::ReadAhead read_ahead : {fuzzy::ReadAhead::ahead, fuzzy::ReadAhead::none}) {
+      EXPECT_EQ(
+          fuzzy::scan_grid(tables->rule1_points.get(), fuzzy::truncate_query(s, d, b), read_ahead),
+          fuzzy::grid_point_index(s, d, b))
+          << s << ' ' << d << ' ' << b;
+    }
   }
 }
 

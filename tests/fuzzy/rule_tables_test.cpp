@@ -139,16 +139,19 @@ TEST_F(RuleTablesTest, NoRuleFiresOutsideTheSupports) {
   }
 }
 
+// Whether it reads ahead or not, twice or once: the same column, to the bit.
 TEST_F(RuleTablesTest, AggregationOverwritesTheWholeColumnTheSameWayEachTime) {
   std::vector<double> first(tables->total_mui.get(), tables->total_mui.get() + fuzzy::GRID_POINTS);
-  std::fill_n(tables->total_mui.get(), fuzzy::GRID_POINTS,
-              std::numeric_limits<double>::quiet_NaN());
-  fuzzy::aggregate_total_mui(*tables);
-  fuzzy::aggregate_total_mui(*tables);
-  for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(first[n]),
-              std::bit_cast<std::uint64_t>(tables->total_mui[n]))
-        << n;
+  for (const fuzzy::ReadAhead read_ahead : {fuzzy::ReadAhead::none, fuzzy::ReadAhead::ahead}) {
+    std::fill_n(tables->total_mui.get(), fuzzy::GRID_POINTS,
+                std::numeric_limits<double>::quiet_NaN());
+    fuzzy::aggregate_total_mui(*tables, read_ahead);
+    fuzzy::aggregate_total_mui(*tables, read_ahead);
+    for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(first[n]),
+                std::bit_cast<std::uint64_t>(tables->total_mui[n]))
+          << n;
+    }
   }
   for (std::size_t n = 0; n < fuzzy::GRID_POINTS; ++n) {
     ASSERT_EQ(tables->total_mui[n],

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <istream>
 #include <optional>
@@ -65,6 +66,7 @@ struct Session {
   std::streambuf &input;
   Detail detail;
   TokenBuffer token{};
+  ReadAheadTrial read_ahead{};
   bool any_rejected = false;
   int read_error = 0; // errno of the failed read
 };
@@ -143,7 +145,7 @@ CycleEnd run_cycle(Session &session) {
                         session.detail);
   } else if (answering.tables != nullptr) {
     answer_query(*answering.tables, values.speed, values.distance, values.brake,
-                 session.streams.out, session.detail);
+                 session.streams.out, session.detail, &session.read_ahead);
   } else {
     answer_exact_query(values.speed, values.distance, values.brake, session.streams.out,
                        session.detail);
@@ -207,10 +209,19 @@ bool may_explain(const std::ostream &out, Detail detail) noexcept {
 } // namespace
 
 void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
-                  std::ostream &out, Detail detail) {
-  fuzzy::aggregate_total_mui(tables);
+                  std::ostream &out, Detail detail, ReadAheadTrial *trial) {
+  const fuzzy::TruncatedQuery query = fuzzy::truncate_query(speed, distance, brake);
+  const bool timed = trial != nullptr && is_deciding(*trial);
+  const fuzzy::ReadAhead read_ahead =
+      trial != nullptr ? next_read_ahead(*trial) : fuzzy::ReadAhead::ahead;
+  const auto start =
+      timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  fuzzy::aggregate_total_mui(tables, read_ahead);
   const std::optional<std::size_t> n =
-      fuzzy::scan_grid(tables.rule1_points.get(), fuzzy::truncate_query(speed, distance, brake));
+      fuzzy::scan_grid(tables.rule1_points.get(), query, read_ahead);
+  if (timed) {
+    note_query_time(*trial, read_ahead, std::chrono::steady_clock::now() - start);
+  }
   if (!n) {
     if (detail == Detail::explained) {
       write_off_grid(out, speed, distance, brake);

@@ -10,6 +10,7 @@
 #include "console/exit_status.hpp"
 #include "console/explaining/explanation.hpp"
 #include "console/modes/crisp_methods.hpp"
+#include "console/modes/read_ahead_trial.hpp"
 #include "fuzzy/crisp_level.hpp"
 #include "fuzzy/rule_tables.hpp"
 
@@ -18,9 +19,12 @@ namespace console {
 // Brings total_mui up to date, then writes "Total_Mui = <degree>" and a line end
 // for every point of rule1_points that matches the query (at most one does).
 // Explained, the point, both rules and their maximum follow the result, and a
-// query that matches no point gets a line that says why.
+// query that matches no point gets a line that says why. With a trial, the
+// passes read the way it says, and while it decides they are timed for it;
+// without, they read ahead.
 void answer_query(fuzzy::RuleTables &tables, double speed, double distance, double brake,
-                  std::ostream &out, Detail detail = Detail::degree);
+                  std::ostream &out, Detail detail = Detail::degree,
+                  ReadAheadTrial *trial = nullptr);
 
 // Writes "Total_Mui = <degree>" and a line end for the rules evaluated at the
 // values themselves, when each lies within its variable's range. Explained,
