@@ -7,9 +7,10 @@
 // delimited by a comma, a semicolon or a tab, at that alone), reads a first
 // line that names a column as a header, and says every row, message and the
 // exit status.
-// The first byte chooses the mode (odd: exact; with any of its three high
-// bits set: crisp, by the method they choose, whose levels the model knows to
-// a tolerance) and seeds the pieces' sizes.
+// The first byte chooses the mode (odd: exact; with its second bit set: the
+// other columns kept; with any of its three high bits set: crisp, by the
+// method they choose, whose levels the model knows to a tolerance) and seeds
+// the pieces' sizes.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -42,6 +43,7 @@ struct Mode {
   bool exact = false;
   bool crisp = false;
   model::Method method = model::Method::centroid;
+  bool keep = false; // --keep-columns
 };
 
 struct Expected {
@@ -50,8 +52,9 @@ struct Expected {
   int status = 0;
 };
 
+// A rejected line's row, without its line end.
 void reject(Expected &expected, std::size_t number, const std::string &why, Mode mode) {
-  expected.out.text(mode.crisp ? ",,,rejected\n" : ",,,,rejected\n");
+  expected.out.text(mode.crisp ? ",,,rejected" : ",,,,rejected");
   expected.err += "fuzzy_brake: line " + std::to_string(number) + ": " + why + "\n";
   expected.status = 1;
 }
@@ -73,28 +76,28 @@ std::string answer(const std::array<double, 3> &v, bool exact) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     at[i] = exact ? v[i] : std::trunc(v[i]);
     if (!(at[i] >= 0 && at[i] <= highest[i])) {
-      return row + (exact ? ",outside\n" : ",off_grid\n");
+      return row + (exact ? ",outside" : ",off_grid");
     }
   }
   const double rule1 = model::rule_at(1, at[0], at[1], at[2], nullptr);
   const double rule2 = model::rule_at(2, at[0], at[1], at[2], nullptr);
-  return row + degree_text(rule2 < rule1 ? rule1 : rule2) + ",ok\n";
+  return row + degree_text(rule2 < rule1 ? rule1 : rule2) + ",ok";
 }
 
 // The row of a speed and a distance: the crisp level, or why there is none.
 void crisp_row(Expected &expected, double s, double d, model::Method method) {
   expected.out.text(model::shortest_text(s) + "," + model::shortest_text(d) + ",");
   if (!(s >= 0 && s <= highest[0] && d >= 0 && d <= highest[1])) {
-    expected.out.text(",outside\n");
+    expected.out.text(",outside");
     return;
   }
   const std::optional<double> level = model::crisp_level(model::strengths(s, d), method);
   if (!level) {
-    expected.out.text(",no_rule\n");
+    expected.out.text(",no_rule");
     return;
   }
   expected.out.number(*level);
-  expected.out.text(",ok\n");
+  expected.out.text(",ok");
 }
 
 // What the header said, once there was one.
@@ -164,6 +167,12 @@ struct Splitter {
   std::size_t looked = 0;
   bool may_be_header;
   std::vector<int> name_at;
+  // With --keep-columns: each column's text, if it is one of the others (on
+  // a first line, every column): as it stands, blanks around it included, but
+  // for a quoted one, what its quotes hold; and the blanks before a field.
+  bool keep = false;
+  std::vector<std::string> kept;
+  std::string blanks;
   enum class Fault { none, too_many, too_long } fault = Fault::none;
   int faulty = 0; // the query's field that ran too long
 
@@ -211,12 +220,18 @@ struct Splitter {
       return false;
     }
     fields.emplace_back();
+    kept.push_back(is_kept(fields.size() - 1) ? blanks : "");
+    blanks.clear();
     trailing = 0;
     token = 0;
     return true;
   }
+  bool is_kept(std::size_t column) const { return keep && (first || slot(column) < 0); }
   void add(char c, bool blank) {
     fields.back() += c;
+    if (is_kept(fields.size() - 1)) {
+      kept.back() += c;
+    }
     if (counted_by_parts() && raw_first.size() < 4 * (console::max_number_length + 1)) {
       raw_first += c;
     }
@@ -255,6 +270,9 @@ struct Splitter {
       }
     }
     if (is_blank(c)) {
+      if (delimited() && !in_field && keep) {
+        blanks += c;
+      }
       if (delimited() && in_field) {
         add(c, true);
       } else if (!delimited()) {
@@ -287,6 +305,7 @@ struct Splitter {
       after_sep = false;
       in_quotes = true;
       any_quote = true;
+      kept.back().clear(); // the blanks before a quote are no part of the field
     } else {
       if (!in_field) {
         if (!begin()) {
@@ -320,6 +339,7 @@ struct Splitter {
         fault == Fault::none && raw_first.size() < 4 * (console::max_number_length + 1) &&
         raw_first.find_first_of(" \t") != std::string::npos) {
       Splitter again(Sep::blanks_or_comma, false, columns, field_of);
+      again.keep = keep;
       for (const char c : raw_first) {
         again.take(c);
       }
@@ -381,12 +401,76 @@ std::size_t row_columns(const Run &run) {
 }
 
 Splitter line_splitter(const Run &run, Sep sep, bool first) {
-  return {sep, first, row_columns(run), run.columns.mapped ? &run.columns.field_of : nullptr};
+  Splitter line{sep, first, row_columns(run), run.columns.mapped ? &run.columns.field_of : nullptr};
+  line.keep = run.mode.keep;
+  return line;
 }
 
-void too_many(Expected &expected, const Run &run, std::size_t number, std::size_t columns) {
-  reject(expected, number, "more than " + std::to_string(columns) + " fields" + row_needs(run),
-         run.mode);
+// A field as a CSV writer writes it: quoted where a reader would split or
+// trim it.
+std::string csv_field(const std::string &text) {
+  const bool quoted = text.find_first_of(",\"\r\n") != std::string::npos ||
+                      (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
+                                         text.back() == ' ' || text.back() == '\t'));
+  if (!quoted) {
+    return text;
+  }
+  std::string written = "\"";
+  for (const char c : text) {
+    written += c == '"' ? "\"\"" : std::string(1, c);
+  }
+  return written + "\"";
+}
+
+// After a row's own columns: with --keep-columns, the line's other columns,
+// as far as it was read; then its line end.
+void end_row(Expected &expected, const Run &run, const Splitter &line) {
+  if (run.mode.keep && run.columns.mapped) {
+    for (std::size_t column = 0; column < run.columns.field_of.size(); ++column) {
+      if (run.columns.field_of[column] < 0) {
+        expected.out.text("," + csv_field(column < line.kept.size() ? line.kept[column] : ""));
+      }
+    }
+  }
+  expected.out.text("\n");
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The header row; with --keep-columns and a header, the other columns' names
+// after the answer's own, one that an answer's column takes as input_NAME.
+void header_row(Expected &expected, const Run &run, const Splitter *header) {
+  const std::vector<std::string> own =
+      run.mode.crisp
+          ? std::vector<std::string>{"speed", "distance", "brake", "status"}
+          : std::vector<std::string>{"speed", "distance", "brake", "total_mui", "status"};
+  std::string row;
+  for (const std::string &name : own) {
+    row += (row.empty() ? "" : ",") + name;
+  }
+  if (header != nullptr && run.columns.mapped) {
+    for (std::size_t column = 0; column < run.columns.field_of.size(); ++column) {
+      if (run.columns.field_of[column] >= 0) {
+        continue;
+      }
+      const std::string &name = header->kept[column];
+      const bool taken = std::any_of(own.begin(), own.end(),
+                                     [&](const std::string &o) { return same_letters(o, name); });
+      row += "," + std::string(taken ? "input_" : "") + csv_field(name);
+    }
+  }
+  expected.out.text(row + "\n");
+}
+
+void reject_row(Expected &expected, const Run &run, const Splitter &line, std::size_t number,
+                const std::string &why) {
+  reject(expected, number, why, run.mode);
+  end_row(expected, run, line);
 }
 
 // A value of a semicolon-separated line may be written with a decimal comma.
@@ -403,20 +487,33 @@ std::string with_point(Sep sep, const std::string &text) {
 // What a whole line says: a fault, nothing, the header, a row.
 void model_line(Expected &expected, Run &run, std::size_t number, const Splitter &line) {
   const std::size_t columns = row_columns(run);
+  if (line.first && !line.fields.empty() && run.mode.keep && !line.names_a_column(run.wanted)) {
+    header_row(expected, run, nullptr); // a first line of queries: the header first
+  }
+  const auto too_many_row = [&] {
+    reject_row(expected, run, line, number,
+               "more than " + std::to_string(columns) + " fields" + row_needs(run));
+  };
   if (line.fault == Splitter::Fault::too_many) {
     if (line.first && line.names_a_column(run.wanted)) {
+      if (run.mode.keep) {
+        header_row(expected, run, nullptr);
+      }
       refuse(expected, run, number, "the header has more than 256 columns");
     } else {
-      too_many(expected, run, number, columns);
+      too_many_row();
     }
     return;
   }
   if (line.fault == Splitter::Fault::too_long) {
+    if (line.first && run.mode.keep && line.names_a_column(run.wanted)) {
+      header_row(expected, run, nullptr);
+    }
     const auto field = static_cast<std::size_t>(line.faulty);
     const std::size_t column = line.fields.size() - 1;
-    reject(expected, number,
-           model::rejected_value(names[field], line.fields[column], console::Reading::too_long),
-           run.mode);
+    reject_row(
+        expected, run, line, number,
+        model::rejected_value(names[field], line.fields[column], console::Reading::too_long));
     return;
   }
   const std::vector<std::string> &fields = line.fields;
@@ -426,17 +523,19 @@ void model_line(Expected &expected, Run &run, std::size_t number, const Splitter
   if (line.first && line.names_a_column(run.wanted)) {
     take_header(expected, run, number, fields);
     run.sep = line.sep;
+    if (run.mode.keep) {
+      header_row(expected, run, &line);
+    }
     return;
   }
   if (fields.size() > columns) {
-    too_many(expected, run, number, columns);
+    too_many_row();
     return;
   }
   if (fields.size() < columns) {
-    reject(expected, number,
-           "only " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-               row_needs(run),
-           run.mode);
+    reject_row(expected, run, line, number,
+               "only " + std::to_string(fields.size()) +
+                   (fields.size() == 1 ? " field" : " fields") + row_needs(run));
     return;
   }
   std::array<std::string, 3> by_field{};
@@ -450,8 +549,8 @@ void model_line(Expected &expected, Run &run, std::size_t number, const Splitter
   for (std::size_t i = 0; i < run.wanted; ++i) {
     const console::ParsedNumber parsed = console::parse_number(with_point(line.sep, by_field[i]));
     if (parsed.reading != console::Reading::number) {
-      reject(expected, number, model::rejected_value(names[i], by_field[i], parsed.reading),
-             run.mode);
+      reject_row(expected, run, line, number,
+                 model::rejected_value(names[i], by_field[i], parsed.reading));
       return;
     }
     values[i] = parsed.value;
@@ -461,6 +560,7 @@ void model_line(Expected &expected, Run &run, std::size_t number, const Splitter
   } else {
     expected.out.text(answer(values, run.mode.exact));
   }
+  end_row(expected, run, line);
 }
 
 // The first line's separator: the first of a comma, a semicolon and a tab by
@@ -481,12 +581,13 @@ Sep first_line_sep(const Run &run, std::string_view text) {
 
 Expected model_run(std::string_view input, Mode mode) {
   Expected expected;
-  expected.out.text(mode.crisp ? "speed,distance,brake,status\n"
-                               : "speed,distance,brake,total_mui,status\n");
   if (input.starts_with("\xef\xbb\xbf")) {
     input.remove_prefix(3);
   }
   Run run{mode, mode.crisp ? std::size_t{2} : std::size_t{3}};
+  if (!mode.keep) {
+    header_row(expected, run, nullptr);
+  }
   std::size_t number = 1;
   bool first = true; // no line with a field yet
   std::size_t at = 0;
@@ -521,6 +622,9 @@ Expected model_run(std::string_view input, Mode mode) {
       const bool cr_lf = input[at] == '\r' && at + 1 < input.size() && input[at + 1] == '\n';
       at += cr_lf ? 2 : 1;
     }
+  }
+  if (mode.keep && first) {
+    header_row(expected, run, nullptr); // no line with a field at all
   }
   return expected;
 }
@@ -557,7 +661,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   const unsigned crisp_bits = static_cast<unsigned>(data[0]) >> 5U;
   const Mode mode{(data[0] & 1U) != 0, crisp_bits != 0,
-                  static_cast<model::Method>((crisp_bits + 4U) % 5U)};
+                  static_cast<model::Method>((crisp_bits + 4U) % 5U), (data[0] & 2U) != 0};
   constexpr std::array<fuzzy::CrispMethod, 5> methods{
       fuzzy::CrispMethod::centroid, fuzzy::CrispMethod::bisector, fuzzy::CrispMethod::mom,
       fuzzy::CrispMethod::som, fuzzy::CrispMethod::lom};
@@ -569,9 +673,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::ostringstream out;
   std::ostringstream err;
   const int status =
-      mode.crisp ? console::run_crisp_csv_queries({in, out, err},
-                                                  methods[static_cast<std::size_t>(mode.method)])
-                 : console::answer_csv_lines(mode.exact ? nullptr : &tables, {in, out, err});
+      console::answer_csv_lines(&tables, {in, out, err},
+                                {.exact = mode.exact && !mode.crisp,
+                                 .crisp = mode.crisp,
+                                 .method = methods[static_cast<std::size_t>(mode.method)],
+                                 .keep_columns = mode.keep});
   if (!model::matches(out.str(), expected.out) || err.str() != expected.err ||
       status != expected.status) {
     std::fprintf(stderr, "out:\n%s\n", out.str().c_str());

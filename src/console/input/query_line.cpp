@@ -208,8 +208,9 @@ bool may_be_blank_separated(const QueryLine &line) noexcept {
   return is_delimited(line) && line.open_column == 0 && !line.any_separator && !line.any_quote;
 }
 
-bool extend_field(QueryLine &line, std::string_view run, bool blank = false) noexcept {
-  line.open_length += run.size();
+// What a delimited line or one whose other columns are kept records of a run
+// besides its field: where it ends, the first column's bytes, the others'.
+bool record_run(QueryLine &line, std::string_view run, bool blank) noexcept {
   line.open_trailing = blank ? line.open_trailing + run.size() : 0;
   line.open_token = blank ? 0 : line.open_token + run.size();
   if (goes_to_others(line) && !extend_others(line, run)) {
@@ -220,6 +221,18 @@ bool extend_field(QueryLine &line, std::string_view run, bool blank = false) noe
     const std::size_t taken = std::min(run.size(), text.chars.size() - text.length);
     std::copy_n(run.data(), taken, text.chars.data() + text.length);
     text.length += taken;
+  }
+  return true;
+}
+
+// Adds a run of the open field's bytes, `blank` when they are blanks that may
+// yet turn out to be its end; false when that makes it too long.
+inline bool extend_field(QueryLine &line, std::string_view run, bool blank = false) noexcept {
+  line.open_length += run.size();
+  // Most lines, blank- or comma-separated with no other column kept, need
+  // none of it: kept out of the way of their loop.
+  if (line.records_more && !record_run(line, run, blank)) {
+    return false;
   }
   const std::size_t i = line.open_field;
   if (i == skipped_column) {
@@ -332,6 +345,7 @@ void start(QueryLine &line, const ColumnMap *columns, std::size_t column_count, 
   line.others = others;
   line.all_to_others = may_be_header;
   line.blanks_from = std::string_view::npos;
+  line.records_more = others != nullptr || separator != Separator::blanks_or_comma;
   line.any_separator = false;
   line.any_quote = false;
   line.open_token = 0;
@@ -380,13 +394,15 @@ bool take_bytes(QueryLine &line, std::string_view bytes) noexcept {
     }
     const ByteKind kind = kind_of(kinds, bytes[at]);
     if (kind == ByteKind::blank) {
-      if (delimited && !line.in_field && line.others != nullptr) {
-        if (!keep_blanks_before(line, bytes[at])) {
+      if (!delimited) { // a blank ends a field
+        line.in_field = false;
+        ++at;
+        continue;
+      }
+      if (!line.in_field) { // before a field: the others may keep it
+        if (line.others != nullptr && !keep_blanks_before(line, bytes[at])) {
           return true;
         }
-      }
-      if (!delimited || !line.in_field) {
-        line.in_field = line.in_field && delimited;
         ++at;
         continue;
       }
@@ -464,7 +480,7 @@ bool end_line(QueryLine &line) noexcept {
     }
   }
   look_at_ended_field(line);
-  if (is_blank_separated(line)) {
+  if (is_delimited(line) && is_blank_separated(line)) {
     return split_at_blanks(line);
   }
   return line.fault != LineFault::none;

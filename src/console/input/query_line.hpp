@@ -107,6 +107,7 @@ struct QueryLine {
   // Where blanks before a delimited field begin in `others`, kept there in
   // case the field is one of them: it keeps them, byte for byte; npos: none.
   std::size_t blanks_from;
+  bool records_more; // delimited, or the other columns kept
   // A delimited line that turns out to hold no separator and no quote is
   // split at its blanks after all, as blank-separated values always are: the
   // text of its first column, when that is none of the query's fields, for that.

@@ -173,10 +173,21 @@ bool put_csv_field(CsvRun &run, std::string_view text) {
   return put_long_text(run, text) && put_long_text(run, "\"");
 }
 
+bool end_row_with_others(CsvRun &run);
+
 // After a row's own columns, with --keep-columns: the line's other columns,
-// as far as it was read, in the header's order; then the line end.
-bool end_row(CsvRun &run) {
-  if (run.others != nullptr && run.mapped) {
+// as far as it was read, in the header's order; then the line end. The row
+// has its room: make_room kept it.
+inline bool end_row(CsvRun &run) {
+  if (run.others == nullptr) {
+    put_text(run.out, "\n");
+    return true;
+  }
+  return end_row_with_others(run);
+}
+
+bool end_row_with_others(CsvRun &run) {
+  if (run.mapped) {
     for (std::size_t column = 0; column < run.columns.count; ++column) {
       if (run.columns.fields[column] != skipped_column) {
         continue;
@@ -399,7 +410,7 @@ std::string_view with_decimal_point(CsvRun &run, std::string_view text) noexcept
 // that is not a number, or a query.
 bool answer_line(CsvRun &run) {
   const QueryLine &line = run.line;
-  if (is_header(line, run.field_count)) {
+  if (line.may_be_header && is_header(line, run.field_count)) {
     return take_header(run);
   }
   if (line.field_count == 0) {
@@ -424,7 +435,9 @@ bool answer_line(CsvRun &run) {
   }
   std::array<double, query_field_count> values{};
   for (std::size_t i = 0; i < run.field_count; ++i) {
-    const ParsedNumber parsed = parse_number(with_decimal_point(run, field_text(line, i)));
+    const std::string_view text = field_text(line, i);
+    const ParsedNumber parsed =
+        parse_number(line.separator == Separator::semicolon ? with_decimal_point(run, text) : text);
     if (parsed.reading != Reading::number) {
       Diagnostic message = line_message(run);
       append_rejected_value(message, field_names[i], field_text(line, i), parsed.reading);
@@ -689,12 +702,17 @@ int answer_lines(const CsvMode &mode, const fuzzy::RuleTables *tables, CsvBuffer
 
 int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams,
                      bool full_precision) {
-  std::optional<CsvBuffers> buffers = allocate_buffers(streams, false);
+  return answer_csv_lines(tables, streams,
+                          {.exact = tables == nullptr, .full_precision = full_precision});
+}
+
+int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams,
+                     const CsvMode &mode) {
+  std::optional<CsvBuffers> buffers = allocate_buffers(streams, mode.keep_columns);
   if (!buffers) {
     return exit_no_memory;
   }
-  const CsvMode mode{.exact = tables == nullptr, .full_precision = full_precision};
-  return answer_lines(mode, tables, *buffers, streams);
+  return answer_lines(mode, mode.exact || mode.crisp ? nullptr : tables, *buffers, streams);
 }
 
 int run_csv_queries(const ConsoleStreams &streams, const CsvMode &mode) {

@@ -49,6 +49,11 @@ struct CsvMode {
 int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams,
                      bool full_precision = false);
 
+// The same in any mode, over tables built and aggregated already, which the
+// grid's answers read (and the others do not).
+int answer_csv_lines(const fuzzy::RuleTables *tables, const ConsoleStreams &streams,
+                     const CsvMode &mode);
+
 // Builds and aggregates the tables unless the mode is exact or crisp, then
 // answers the lines. Crisp, the lines are of two values, speed and distance
 // (the header names those two), and after the header
