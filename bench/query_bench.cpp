@@ -26,7 +26,7 @@ console::ReadAheadTrial decided_trial(fuzzy::RuleTables &tables) {
 void one_query_against_plain_loops(benchmark::State &state) {
   fuzzy::RuleTables &tables = bench::shared_tables();
   console::ReadAheadTrial trial = decided_trial(tables);
-  state.counters["read_ahead"] = console::next_read_ahead(trial) == fuzzy::ReadAhead::ahead;
+  state.counters["read_ahead"] = console::next_read_ahead(trial) == fuzzy::ReadAhead::ahead ? 1 : 0;
   bench::run_paired(
       state, [&] { benchmark::DoNotOptimize(bench::plain_query(tables, 24, 600, 4)); },
       [&] {

@@ -248,72 +248,76 @@ struct Splitter {
     fields.back().resize(fields.back().size() - trailing);
     trailing = 0;
   }
-  void take(char c) {
-    if (fault != Fault::none) {
+  // Within quotes: true when the byte was the field's (or its closing quote's).
+  bool take_quoted(char c) {
+    if (!quote_after) {
+      if (c == '"') {
+        quote_after = true;
+      } else {
+        add(c, false);
+      }
+      return true;
+    }
+    quote_after = false;
+    if (c == '"') {
+      add(c, false);
+      return true;
+    }
+    in_quotes = false; // the byte is read again outside them
+    return false;
+  }
+  void take_blank(char c) {
+    if (!delimited()) {
+      in_field = false;
+    } else if (in_field) {
+      add(c, true);
+    } else if (keep) {
+      blanks += c;
+    }
+  }
+  void take_sep() {
+    if (delimited()) {
+      if (!in_field && !begin()) {
+        return;
+      }
+      end_field();
+      const int field = slot(fields.size() - 1);
+      if (counted_by_parts() && field >= 0 && field < 3 &&
+          fields.back().size() > console::max_number_length) {
+        fault = Fault::too_long;
+        faulty = field;
+        return;
+      }
+    } else if (!in_field && (fields.empty() || after_sep) && !begin()) {
       return;
     }
-    if (in_quotes) {
-      if (quote_after) {
-        quote_after = false;
-        if (c == '"') {
-          add(c, false);
-          return;
-        }
-        in_quotes = false;
-      } else {
-        if (c == '"') {
-          quote_after = true;
-        } else {
-          add(c, false);
-        }
-        return;
-      }
+    any_sep = true;
+    in_field = false;
+    after_sep = true;
+  }
+  bool open() {
+    if (!begin()) {
+      return false;
+    }
+    in_field = true;
+    after_sep = false;
+    return true;
+  }
+  void take(char c) {
+    if (fault != Fault::none || (in_quotes && take_quoted(c))) {
+      return;
     }
     if (is_blank(c)) {
-      if (delimited() && !in_field && keep) {
-        blanks += c;
-      }
-      if (delimited() && in_field) {
-        add(c, true);
-      } else if (!delimited()) {
-        in_field = false;
-      }
+      take_blank(c);
     } else if (is_sep(c)) {
-      if (delimited()) {
-        if (!in_field && !begin()) {
-          return;
-        }
-        end_field();
-        const int field = slot(fields.size() - 1);
-        if (counted_by_parts() && field >= 0 && field < 3 &&
-            fields.back().size() > console::max_number_length) {
-          fault = Fault::too_long;
-          faulty = field;
-          return;
-        }
-      } else if (!in_field && (fields.empty() || after_sep) && !begin()) {
-        return;
-      }
-      any_sep = true;
-      in_field = false;
-      after_sep = true;
+      take_sep();
     } else if (c == '"' && !in_field) {
-      if (!begin()) {
-        return;
+      if (open()) {
+        in_quotes = true;
+        any_quote = true;
+        kept.back().clear(); // the blanks before a quote are no part of the field
       }
-      in_field = true;
-      after_sep = false;
-      in_quotes = true;
-      any_quote = true;
-      kept.back().clear(); // the blanks before a quote are no part of the field
-    } else {
-      if (!in_field) {
-        if (!begin()) {
-          return;
-        }
-        in_field = true;
-        after_sep = false;
-      }
+    } else if (in_field || open()) {
       add(c, false);
     }
   }
@@ -485,57 +489,36 @@ std::string with_point(Sep sep, const std::string &text) {
 }
 
 // What a whole line says: a fault, nothing, the header, a row.
-void model_line(Expected &expected, Run &run, std::size_t number, const Splitter &line) {
-  const std::size_t columns = row_columns(run);
-  if (line.first && !line.fields.empty() && run.mode.keep && !line.names_a_column(run.wanted)) {
-    header_row(expected, run, nullptr); // a first line of queries: the header first
+// A faulty line: a header refused, or its rejected row.
+void model_fault(Expected &expected, Run &run, std::size_t number, const Splitter &line) {
+  const bool header = line.first && line.names_a_column(run.wanted);
+  if (header && run.mode.keep) {
+    header_row(expected, run, nullptr);
   }
-  const auto too_many_row = [&] {
-    reject_row(expected, run, line, number,
-               "more than " + std::to_string(columns) + " fields" + row_needs(run));
-  };
   if (line.fault == Splitter::Fault::too_many) {
-    if (line.first && line.names_a_column(run.wanted)) {
-      if (run.mode.keep) {
-        header_row(expected, run, nullptr);
-      }
+    if (header) {
       refuse(expected, run, number, "the header has more than 256 columns");
     } else {
-      too_many_row();
+      reject_row(expected, run, line, number,
+                 "more than " + std::to_string(row_columns(run)) + " fields" + row_needs(run));
     }
     return;
   }
-  if (line.fault == Splitter::Fault::too_long) {
-    if (line.first && run.mode.keep && line.names_a_column(run.wanted)) {
-      header_row(expected, run, nullptr);
-    }
-    const auto field = static_cast<std::size_t>(line.faulty);
-    const std::size_t column = line.fields.size() - 1;
-    reject_row(
-        expected, run, line, number,
-        model::rejected_value(names[field], line.fields[column], console::Reading::too_long));
-    return;
-  }
+  const auto field = static_cast<std::size_t>(line.faulty);
+  reject_row(expected, run, line, number,
+             model::rejected_value(names[field], line.fields.back(), console::Reading::too_long));
+}
+
+// A whole line of queries' row: its values, or why it has none.
+void model_row(Expected &expected, const Run &run, std::size_t number, const Splitter &line) {
   const std::vector<std::string> &fields = line.fields;
-  if (fields.empty()) {
-    return;
-  }
-  if (line.first && line.names_a_column(run.wanted)) {
-    take_header(expected, run, number, fields);
-    run.sep = line.sep;
-    if (run.mode.keep) {
-      header_row(expected, run, &line);
-    }
-    return;
-  }
-  if (fields.size() > columns) {
-    too_many_row();
-    return;
-  }
-  if (fields.size() < columns) {
+  const std::size_t columns = row_columns(run);
+  if (fields.size() != columns) {
     reject_row(expected, run, line, number,
-               "only " + std::to_string(fields.size()) +
-                   (fields.size() == 1 ? " field" : " fields") + row_needs(run));
+               (fields.size() > columns ? "more than " + std::to_string(columns) + " fields"
+                                        : "only " + std::to_string(fields.size()) +
+                                              (fields.size() == 1 ? " field" : " fields")) +
+                   row_needs(run));
     return;
   }
   std::array<std::string, 3> by_field{};
@@ -563,6 +546,24 @@ void model_line(Expected &expected, Run &run, std::size_t number, const Splitter
   end_row(expected, run, line);
 }
 
+// What a whole line says: a fault, nothing, the header, a row.
+void model_line(Expected &expected, Run &run, std::size_t number, const Splitter &line) {
+  if (line.first && !line.fields.empty() && run.mode.keep && !line.names_a_column(run.wanted)) {
+    header_row(expected, run, nullptr); // a first line of queries: the header first
+  }
+  if (line.fault != Splitter::Fault::none) {
+    model_fault(expected, run, number, line);
+  } else if (line.first && line.names_a_column(run.wanted)) {
+    take_header(expected, run, number, line.fields);
+    run.sep = line.sep;
+    if (run.mode.keep) {
+      header_row(expected, run, &line);
+    }
+  } else if (!line.fields.empty()) {
+    model_row(expected, run, number, line);
+  }
+}
+
 // The first line's separator: the first of a comma, a semicolon and a tab by
 // which it names a column, else blanks or a comma.
 Sep first_line_sep(const Run &run, std::string_view text) {
@@ -579,6 +580,31 @@ Sep first_line_sep(const Run &run, std::string_view text) {
   return Sep::blanks_or_comma;
 }
 
+// The next line of the input from `at`, split, and `at` moved to its line
+// end. A first line ends at its first line end, whatever its quotes.
+Splitter next_line(const Run &run, std::string_view input, std::size_t &at, bool first) {
+  if (first) {
+    const std::size_t end = std::min(input.find_first_of("\r\n", at), input.size());
+    const std::string_view text = input.substr(at, end - at);
+    Splitter line = line_splitter(run, first_line_sep(run, text), true);
+    for (const char c : text) {
+      line.take(c);
+    }
+    at = end;
+    return line;
+  }
+  Splitter line = line_splitter(run, run.columns.mapped ? run.sep : Sep::blanks_or_comma, false);
+  for (; at < input.size(); ++at) {
+    const char c = input[at];
+    const bool held = line.in_quotes && !line.quote_after && line.fault == Splitter::Fault::none;
+    if ((c == '\n' || c == '\r') && !held) {
+      break;
+    }
+    line.take(c);
+  }
+  return line;
+}
+
 Expected model_run(std::string_view input, Mode mode) {
   Expected expected;
   if (input.starts_with("\xef\xbb\xbf")) {
@@ -592,32 +618,10 @@ Expected model_run(std::string_view input, Mode mode) {
   bool first = true; // no line with a field yet
   std::size_t at = 0;
   while (at < input.size() && !run.refused) {
-    std::optional<Splitter> line;
-    if (first) {
-      // A first line ends at its first line end, whatever its quotes.
-      const std::size_t end = std::min(input.find_first_of("\r\n", at), input.size());
-      const std::string_view text = input.substr(at, end - at);
-      line = line_splitter(run, first_line_sep(run, text), true);
-      for (const char c : text) {
-        line->take(c);
-      }
-      at = end;
-    } else {
-      line = line_splitter(run, run.columns.mapped ? run.sep : Sep::blanks_or_comma, false);
-      while (at < input.size()) {
-        const char c = input[at];
-        const bool line_end = c == '\n' || c == '\r';
-        if (line_end &&
-            !(line->in_quotes && !line->quote_after && line->fault == Splitter::Fault::none)) {
-          break;
-        }
-        line->take(c);
-        ++at;
-      }
-    }
-    line->end();
-    model_line(expected, run, number++, *line);
-    first = first && line->fields.empty() && line->fault == Splitter::Fault::none;
+    Splitter line = next_line(run, input, at, first);
+    line.end();
+    model_line(expected, run, number++, line);
+    first = first && line.fields.empty() && line.fault == Splitter::Fault::none;
     if (at < input.size()) {
       const bool cr_lf = input[at] == '\r' && at + 1 < input.size() && input[at + 1] == '\n';
       at += cr_lf ? 2 : 1;

@@ -322,6 +322,58 @@ bool take_separator(QueryLine &line) noexcept {
   return true;
 }
 
+// Blanks: outside a delimited field they end one (blank-separated) or stand
+// before one, kept for the other columns; within one, they are its own,
+// unless only blanks follow. Each returns where the bytes it took end, or
+// npos when the line has become faulty.
+std::size_t take_blanks(QueryLine &line, const KindTable &kinds, std::string_view bytes,
+                        std::size_t at) noexcept {
+  if (!is_delimited(line)) {
+    line.in_field = false;
+    return at + 1;
+  }
+  if (!line.in_field) {
+    if (line.others != nullptr && !keep_blanks_before(line, bytes[at])) {
+      return std::string_view::npos;
+    }
+    return at + 1;
+  }
+  std::size_t end = at + 1;
+  while (end < bytes.size() && kind_of(kinds, bytes[end]) == ByteKind::blank) {
+    ++end;
+  }
+  return extend_field(line, bytes.substr(at, end - at), true) ? end : std::string_view::npos;
+}
+
+// A quote that begins a field: what follows up to its closing quote is the field.
+std::size_t open_quotes(QueryLine &line, std::size_t at) noexcept {
+  if (!open_field(line)) {
+    return std::string_view::npos;
+  }
+  if (goes_to_others(line)) { // a quoted field is what its quotes hold
+    OtherColumns &others = *line.others;
+    others.length = others.starts[line.open_column];
+    others.ends[line.open_column] = others.starts[line.open_column];
+  }
+  line.in_quotes = true;
+  line.any_quote = true;
+  return at + 1;
+}
+
+// A field's bytes up to the next separator, blank or quote, taken at once; a
+// quote within a field is one of its bytes.
+std::size_t take_field_bytes(QueryLine &line, const KindTable &kinds, std::string_view bytes,
+                             std::size_t at) noexcept {
+  if (!line.in_field && !open_field(line)) {
+    return std::string_view::npos;
+  }
+  std::size_t end = at + 1;
+  while (end < bytes.size() && kind_of(kinds, bytes[end]) == ByteKind::field) {
+    ++end;
+  }
+  return extend_field(line, bytes.substr(at, end - at)) ? end : std::string_view::npos;
+}
+
 void start(QueryLine &line, const ColumnMap *columns, std::size_t column_count, bool may_be_header,
            Separator separator, OtherColumns *others) noexcept {
   line.fields = {};
@@ -382,70 +434,28 @@ bool take_bytes(QueryLine &line, std::string_view bytes) noexcept {
     return false;
   }
   const KindTable &kinds = kinds_of(line.separator);
-  const bool delimited = is_delimited(line);
   std::size_t at = 0;
   while (at < bytes.size()) {
     if (line.in_quotes) {
       at = take_quoted(line, bytes, at);
-      if (at == std::string_view::npos) {
-        return true;
-      }
-      continue;
-    }
-    const ByteKind kind = kind_of(kinds, bytes[at]);
-    if (kind == ByteKind::blank) {
-      if (!delimited) { // a blank ends a field
-        line.in_field = false;
-        ++at;
-        continue;
-      }
-      if (!line.in_field) { // before a field: the others may keep it
-        if (line.others != nullptr && !keep_blanks_before(line, bytes[at])) {
-          return true;
-        }
-        ++at;
-        continue;
-      }
-      // Within a delimited field: its own, unless only blanks follow.
-      std::size_t end = at + 1;
-      while (end < bytes.size() && kind_of(kinds, bytes[end]) == ByteKind::blank) {
-        ++end;
-      }
-      if (!extend_field(line, bytes.substr(at, end - at), true)) {
-        return true;
-      }
-      at = end;
-    } else if (kind == ByteKind::separator) {
-      if (!take_separator(line)) {
-        return true;
-      }
-      ++at;
-    } else if (kind == ByteKind::quote && !line.in_field) {
-      if (!open_field(line)) {
-        return true;
-      }
-      if (goes_to_others(line)) { // a quoted field is what its quotes hold
-        OtherColumns &others = *line.others;
-        others.length = others.starts[line.open_column];
-        others.ends[line.open_column] = others.starts[line.open_column];
-      }
-      line.in_quotes = true;
-      line.any_quote = true;
-      ++at;
     } else {
-      // A field's bytes up to the next separator, blank or quote, taken at
-      // once; a quote within a field is one of its bytes.
-      if (!line.in_field && !open_field(line)) {
-        return true;
+      switch (kind_of(kinds, bytes[at])) {
+      case ByteKind::blank:
+        at = take_blanks(line, kinds, bytes, at);
+        break;
+      case ByteKind::separator:
+        at = take_separator(line) ? at + 1 : std::string_view::npos;
+        break;
+      case ByteKind::quote:
+        at = line.in_field ? take_field_bytes(line, kinds, bytes, at) : open_quotes(line, at);
+        break;
+      case ByteKind::field:
+        at = take_field_bytes(line, kinds, bytes, at);
+        break;
       }
-      std::size_t end = at + 1;
-      while (end < bytes.size() && kind_of(kinds, bytes[end]) == ByteKind::field) {
-        ++end;
-      }
-      if (!extend_field(line, bytes.substr(at, end - at))) {
-        return true;
-      }
-      at = end;
+    }
+    if (at == std::string_view::npos) {
+      return true;
     }
   }
   return false;

@@ -549,7 +549,24 @@ bool take_mark(CsvRun &run, const char *&bytes, const char *end) {
   return true;
 }
 
+// Within quotes a line end is the field's, after the first line; the first
+// line ends at its first, as a header of names cannot hold one.
+bool holds_line_end(const CsvRun &run) noexcept {
+  return !run.gathering && !run.first_line && run.line.in_quotes && !run.line.quote_after &&
+         run.line.fault == LineFault::none;
+}
+
 // Feeds a chunk of input through the lines; false when the output failed.
+// A line end: the field's within quotes, else the end of the line; false
+// when the output failed.
+bool take_line_end(CsvRun &run, const char *line_end) {
+  if (holds_line_end(run)) {
+    return !take_bytes(run.line, {line_end, 1}) || reject_fault(run);
+  }
+  run.after_cr = *line_end == '\r';
+  return finish_line(run);
+}
+
 bool take_chunk(CsvRun &run, const char *bytes, std::size_t length) {
   const char *const end = bytes + length;
   if (!take_mark(run, bytes, end)) {
@@ -570,29 +587,16 @@ bool take_chunk(CsvRun &run, const char *bytes, std::size_t length) {
       return false;
     }
     if (line_end == nullptr) {
-      if (!run.gathering) {
-        keep_fields(run.line); // the line goes on in the next chunk
-      }
-      return true;
+      break;
     }
-    if (!run.gathering && !run.first_line && run.line.in_quotes && !run.line.quote_after &&
-        run.line.fault == LineFault::none) {
-      // Within quotes a line end is the field's, after the first line; the
-      // first line ends at its first, as a header of names cannot hold one.
-      if (take_bytes(run.line, {line_end, 1}) && !reject_fault(run)) {
-        return false;
-      }
-      bytes = line_end + 1;
-      continue;
-    }
-    run.after_cr = *line_end == '\r';
-    if (!finish_line(run)) {
+    if (!take_line_end(run, line_end)) {
       return false;
     }
     bytes = line_end + 1;
   }
+  // The line goes on in the next chunk, perhaps past a line end its quotes hold.
   if (!run.gathering) {
-    keep_fields(run.line); // a line whose quotes hold the chunk's last line end goes on
+    keep_fields(run.line);
   }
   return true;
 }
