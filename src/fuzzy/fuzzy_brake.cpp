@@ -13,6 +13,7 @@
 #include "fuzzy/variables.hpp"
 
 namespace fuzzy_brake {
+inline namespace FUZZY_BRAKE_ABI {
 
 struct GridTables {
   fuzzy::RuleTables tables;
@@ -153,4 +154,5 @@ std::optional<double> scan_total_mui(const GridTables &tables, double speed, dou
   return tables.tables.total_mui[*n];
 }
 
+} // namespace FUZZY_BRAKE_ABI
 } // namespace fuzzy_brake

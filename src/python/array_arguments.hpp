@@ -18,6 +18,9 @@ namespace fuzzy_python {
 
 namespace py = pybind11;
 
+// numpy, imported once, when the module is.
+const py::module_ &numpy();
+
 // More than numpy allows (32, or 64 from numpy 2).
 inline constexpr std::size_t most_dimensions = 64;
 

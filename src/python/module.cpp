@@ -1,7 +1,6 @@
 // The Python module fuzzy_brake: the rule base on numpy arrays.
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -10,6 +9,7 @@
 
 #include "array_arguments.hpp"
 #include "fuzzy_brake/fuzzy_brake.hpp"
+#include "without_gil.hpp"
 
 namespace fuzzy_python {
 
@@ -20,19 +20,19 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 double or_nan(std::optional<double> value) noexcept { return value ? *value : nan; }
 
 // The grid's tables, built at the first call that needs them, once per
-// process. Built without the GIL, so that other threads run meanwhile.
+// process. Built with the GIL held, a few milliseconds once: that orders the
+// build against every other call with no lock of the module's own, which a
+// fork from another thread could copy held into the child for ever. Never
+// destroyed: a daemon thread may still be reading them while the interpreter
+// exits, after every static destructor has run.
 const fuzzy_brake::GridTables &grid_tables() {
-  static std::mutex building;
-  static fuzzy_brake::GridTablesPtr tables;
-  {
-    const py::gil_scoped_release unlocked;
-    const std::lock_guard<std::mutex> lock(building);
-    if (!tables) {
-      tables = fuzzy_brake::build_grid_tables();
+  static const fuzzy_brake::GridTables *tables = nullptr;
+  if (tables == nullptr) {
+    fuzzy_brake::GridTablesPtr built = fuzzy_brake::build_grid_tables();
+    if (!built) {
+      throw std::bad_alloc(); // MemoryError; tried again at the next call
     }
-  }
-  if (!tables) {
-    throw std::bad_alloc(); // MemoryError
+    tables = built.release();
   }
   return *tables;
 }
@@ -43,15 +43,17 @@ py::object total_mui(py::handle speed, py::handle distance, py::handle brake, bo
   py::array_t<double> result = result_array(operands);
   double *out = result.mutable_data();
   if (exact) {
-    const py::gil_scoped_release unlocked;
-    for_each_element(operands, [out](std::size_t i, const std::array<double, 3> &v) {
-      out[i] = or_nan(fuzzy_brake::total_mui(v[0], v[1], v[2]));
+    without_gil([&] {
+      for_each_element(operands, [out](std::size_t i, const std::array<double, 3> &v) {
+        out[i] = or_nan(fuzzy_brake::total_mui(v[0], v[1], v[2]));
+      });
     });
   } else {
     const fuzzy_brake::GridTables &tables = grid_tables();
-    const py::gil_scoped_release unlocked;
-    for_each_element(operands, [out, &tables](std::size_t i, const std::array<double, 3> &v) {
-      out[i] = or_nan(fuzzy_brake::grid_total_mui(tables, v[0], v[1], v[2]));
+    without_gil([&] {
+      for_each_element(operands, [out, &tables](std::size_t i, const std::array<double, 3> &v) {
+        out[i] = or_nan(fuzzy_brake::grid_total_mui(tables, v[0], v[1], v[2]));
+      });
     });
   }
   return as_result(result, operands);
@@ -70,15 +72,17 @@ py::tuple rule_outputs(py::handle speed, py::handle distance, py::handle brake, 
     out_2[i] = outputs ? outputs->rule2.mui_rule : nan;
   };
   if (exact) {
-    const py::gil_scoped_release unlocked;
-    for_each_element(operands, [&store](std::size_t i, const std::array<double, 3> &v) {
-      store(i, fuzzy_brake::rule_outputs(v[0], v[1], v[2]));
+    without_gil([&] {
+      for_each_element(operands, [&store](std::size_t i, const std::array<double, 3> &v) {
+        store(i, fuzzy_brake::rule_outputs(v[0], v[1], v[2]));
+      });
     });
   } else {
     const fuzzy_brake::GridTables &tables = grid_tables();
-    const py::gil_scoped_release unlocked;
-    for_each_element(operands, [&store, &tables](std::size_t i, const std::array<double, 3> &v) {
-      store(i, fuzzy_brake::grid_rule_outputs(tables, v[0], v[1], v[2]));
+    without_gil([&] {
+      for_each_element(operands, [&store, &tables](std::size_t i, const std::array<double, 3> &v) {
+        store(i, fuzzy_brake::grid_rule_outputs(tables, v[0], v[1], v[2]));
+      });
     });
   }
   return py::make_tuple(as_result(rule_1, operands), as_result(rule_2, operands));
@@ -100,12 +104,11 @@ py::object brake_level(py::handle speed, py::handle distance, const std::string 
   const Operands operands = broadcast_operands({{"speed", speed}, {"distance", distance}});
   py::array_t<double> result = result_array(operands);
   double *out = result.mutable_data();
-  {
-    const py::gil_scoped_release unlocked;
+  without_gil([&] {
     for_each_element(operands, [out, method](std::size_t i, const std::array<double, 3> &v) {
       out[i] = or_nan(fuzzy_brake::brake_level(v[0], v[1], *method));
     });
-  }
+  });
   return as_result(result, operands);
 }
 
@@ -124,8 +127,7 @@ py::dict table() {
   double *r1 = rule_1.mutable_data();
   double *r2 = rule_2.mutable_data();
   double *t = total.mutable_data();
-  {
-    const py::gil_scoped_release unlocked;
+  without_gil([&] {
     const auto points_1 = fuzzy_brake::rule1_points(tables);
     const auto points_2 = fuzzy_brake::rule2_points(tables);
     const auto totals = fuzzy_brake::total_mui_table(tables);
@@ -138,7 +140,7 @@ py::dict table() {
       r2[n] = points_2[n].mui_rule;
       t[n] = totals[n];
     }
-  }
+  });
   py::dict columns;
   columns["speed"] = speed;
   columns["distance"] = distance;
@@ -212,6 +214,10 @@ PYBIND11_MODULE(fuzzy_brake, module) {
   namespace py = pybind11;
   using namespace pybind11::literals;
   module.doc() = fuzzy_python::module_doc;
+  // numpy, and pybind11's own handle on its C API, imported now rather than
+  // at a first call that may come late in the interpreter's exit.
+  fuzzy_python::numpy();
+  (void)py::array_t<double>(0);
   module.attr("__version__") = FUZZY_BRAKE_VERSION;
   py::tuple methods(fuzzy_brake::method_names.size());
   for (std::size_t i = 0; i < fuzzy_brake::method_names.size(); ++i) {

@@ -81,6 +81,34 @@ class InstalledLibrary(unittest.TestCase):
                         f"-DCMAKE_PREFIX_PATH={self.prefix}"])
             self.assertIn(f"found {found}", done.stdout, asked)
 
+    def library_and_include(self) -> tuple:
+        library = glob.glob(f"{self.prefix}/lib/**/libfuzzy_brake.a", recursive=True)[0]
+        return library, os.path.join(self.prefix, "include")
+
+    def test_a_program_below_cpp20_is_told_what_it_needs(self):
+        library, include = self.library_and_include()
+        done = subprocess.run(["c++", "-std=c++17", "-I", include, "main.cpp", library],
+                              cwd=self.source, capture_output=True, text=True, timeout=SECONDS,
+                              check=False)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("fuzzy_brake/fuzzy_brake.hpp needs C++20: compile with -std=c++20",
+                      done.stderr)
+        self.assertNotIn("span", done.stderr.split("needs C++20")[0])
+
+    @unittest.skipUnless(shutil.which("clang++") and subprocess.run(
+        ["clang++", "-std=c++20", "-stdlib=libc++", "-x", "c++", "-fsyntax-only", "-"],
+        input="#include <optional>\n", capture_output=True, text=True, timeout=SECONDS,
+        check=False).returncode == 0 if shutil.which("clang++") else False,
+        "clang++ with libc++ (libc++-dev) is not installed (scripts/install-prerequisites --ci)")
+    def test_a_program_with_another_standard_library_fails_to_link_naming_it(self):
+        library, include = self.library_and_include()
+        done = subprocess.run(["clang++", "-std=c++20", "-stdlib=libc++", "-I", include,
+                               "main.cpp", library, "-o", "braking-libcxx"], cwd=self.source,
+                              capture_output=True, text=True, timeout=SECONDS, check=False)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("fuzzy_brake::abi_v1_libcxx::", done.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.source, "braking-libcxx")))
+
     @unittest.skipUnless(shutil.which("pkg-config"), "pkg-config (pkgconf) is not installed")
     def test_the_readme_program_built_with_pkg_config(self):
         lines = [line[2:] for line in self.pkg_config.splitlines() if line.startswith("$ ")]

@@ -56,6 +56,16 @@ def test_scalars_of_every_kind_give_a_float():
     assert (type(rule_1), rule_1, type(rule_2), rule_2) == (float, 0.5, float, 0.25)
 
 
+@pytest.mark.parametrize("shape", [(1,), (1, 1), (0,), (1, 0)], ids=str)
+def test_an_array_of_one_element_or_none_stays_an_array(shape):
+    # Only scalars give a float: an array of one element is an array of that shape.
+    speed = numpy.full(shape, 24.0)
+    for got in (fuzzy_brake.total_mui(speed, 600, 4), fuzzy_brake.brake_level(speed, 600),
+                *fuzzy_brake.rule_outputs(speed, 600, 4, exact=True)):
+        assert isinstance(got, numpy.ndarray) and got.shape == shape, got
+    assert fuzzy_brake.total_mui([24], 600, 4).shape == (1,)
+
+
 @pytest.mark.parametrize("dtype", ["int8", "uint8", "int16", "int32", "uint32", "int64",
                                    "uint64", "float16", "float32", "float64", ">f8", ">i4"])
 def test_every_real_dtype_is_read_as_its_value(dtype):

@@ -8,7 +8,8 @@ import fuzzy_brake
 
 NOT_NUMBERS = ["24", "fast", None, True, numpy.bool_(True), 1j, numpy.array([1 + 2j]),
                [24, None], [24, "x"], {"speed": 24}, object(), numpy.array(["24"]),
-               numpy.datetime64("2026-12-19"), 10 ** 400]
+               numpy.datetime64("2026-12-19"), [True, 24], (24, numpy.bool_(False)),
+               [[24, 25], [True, 26]], numpy.array([2 ** 70, "x"], dtype=object)]
 
 
 @pytest.mark.parametrize("value", NOT_NUMBERS, ids=repr)
@@ -80,3 +81,26 @@ def test_an_impossible_result_raises_memory_error():
     huge = numpy.broadcast_to(numpy.float64(24), (1 << 40,))
     with pytest.raises((MemoryError, ValueError)):
         fuzzy_brake.total_mui(huge, 600, 4, exact=True)
+
+
+@pytest.mark.parametrize("shapes", [[(1 << 21, 1, 1), (1, 1 << 21, 1), (1, 1, 1 << 22)],
+                                    [(1 << 40, 1), (1, 1 << 40), ()]], ids=str)
+def test_shapes_that_broadcast_to_more_than_memory_holds_raise_memory_error(shapes):
+    # They do broadcast: the error must say memory, not shapes.
+    arrays = [numpy.broadcast_to(numpy.float64(24), shape) for shape in shapes]
+    with pytest.raises(MemoryError, match="fits in no memory"):
+        fuzzy_brake.total_mui(*arrays)
+    with pytest.raises(MemoryError):  # numpy's own, or the module's
+        fuzzy_brake.brake_level(*arrays[:2])
+
+
+@pytest.mark.parametrize("value, degree", [(2 ** 64, float("nan")), (2 ** 64 - 1, float("nan")),
+                                           (24 + 2 ** 80 - 2 ** 80, 0.5),
+                                           ([2 ** 70, 24], [float("nan"), 0.5])], ids=repr)
+def test_integers_of_any_size_are_the_floats_they_are(value, degree):
+    assert numpy.array_equal(fuzzy_brake.total_mui(value, 600, 4), degree, equal_nan=True)
+
+
+def test_an_integer_too_large_for_a_double_raises_overflow_error():
+    with pytest.raises(OverflowError, match="^distance is out of range for a double"):
+        fuzzy_brake.total_mui(24, 10 ** 400, 4)

@@ -4,6 +4,12 @@
 // double that fuzzy_brake, the program, prints in full. Nothing here throws.
 #pragma once
 
+// Said plainly here, before a standard header fails on std::span.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error                                                                                             \
+    "fuzzy_brake/fuzzy_brake.hpp needs C++20: compile with -std=c++20 (the CMake target fuzzy_brake::fuzzy_brake asks for it)"
+#endif
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -13,7 +19,21 @@
 
 #include "fuzzy_brake/grid_point.hpp"
 
+// Every name below lives in a namespace of the library's major version and
+// of the standard library it is compiled with, so that a program built
+// against another (clang's libc++, say, for a library built with GNU's
+// libstdc++) fails to link, naming it, rather than passing std::optional and
+// std::span of one layout to code that reads another.
+#if defined(_LIBCPP_VERSION)
+#define FUZZY_BRAKE_ABI abi_v1_libcxx
+#elif defined(__GLIBCXX__)
+#define FUZZY_BRAKE_ABI abi_v1_libstdcxx
+#else
+#define FUZZY_BRAKE_ABI abi_v1
+#endif
+
 namespace fuzzy_brake {
+inline namespace FUZZY_BRAKE_ABI {
 
 // ---- The rule base as data ----
 
@@ -145,4 +165,5 @@ std::optional<RuleOutputs> grid_rule_outputs(const GridTables &tables, double sp
 std::optional<double> scan_total_mui(const GridTables &tables, double speed, double distance,
                                      double brake) noexcept;
 
+} // namespace FUZZY_BRAKE_ABI
 } // namespace fuzzy_brake
