@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/same_letters.hpp"
 #include "fuzzy/crisp_level.hpp"
 
 namespace console {
@@ -177,14 +178,6 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
           .all_methods = seen.all_methods,
           .keep_columns = seen.keep_columns,
           .full_precision = seen.full_precision};
-}
-
-bool same_letters(std::string_view a, std::string_view b) noexcept {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/input/number_token.hpp"
+#include "console/same_letters.hpp"
 
 namespace console {
 namespace {
@@ -50,14 +51,6 @@ constexpr std::size_t header_other = query_field_count;
 
 bool is_kept(const QueryLine &line, std::size_t i) noexcept {
   return line.fields[i].data() == line.kept[i].chars.data();
-}
-
-bool same_letters(std::string_view a, std::string_view b) noexcept {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::uint8_t name_of(std::string_view text) noexcept {

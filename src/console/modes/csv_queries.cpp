@@ -20,6 +20,7 @@
 #include "console/output/number_text.hpp"
 #include "console/output/output_block.hpp"
 #include "console/output/rejected_value.hpp"
+#include "console/same_letters.hpp"
 #include "fuzzy/crisp_level.hpp"
 #include "fuzzy/grid.hpp"
 #include "fuzzy/grid_match.hpp"
@@ -324,14 +325,6 @@ std::string_view output_header(const CsvRun &run) noexcept {
     return csv_output_header;
   }
   return run.methods.size() == 1 ? crisp_csv_output_header : crisp_all_csv_output_header;
-}
-
-bool same_letters(std::string_view a, std::string_view b) noexcept {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // True when `name` is one of the answer's own columns.
