@@ -229,6 +229,23 @@ class Terminal(unittest.TestCase):
             "Input speed: 22", "Input distance: 650", "Brake = 4.12745", "",
             "Input speed: 5 650", "Input distance: ", "Input speed: ", ""])
 
+    def test_every_method_side_by_side_and_a_learners_hint(self):
+        session = TerminalSession("--crisp=all")
+        session.wait_for(b"Input speed: ")
+        session.type(b"24\n")
+        session.wait_for(b"Input distance: ")
+        session.type(b"600\n")
+        session.wait_for(b"\r\n\r\nInput speed: ")
+        session.type(b"24,600\n")
+        session.wait_for(b"--csv\r\n\r\nInput speed: ")
+        self.assertEqual(session.finish(), 1)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input speed: 24", "Input distance: 600", "Brake (centroid) = 4.5",
+            "Brake (bisector) = 4.5", "Brake (mom) = 4.5", "Brake (som) = 4", "Brake (lom) = 5", "",
+            "Input speed: 24,600",
+            'fuzzy_brake: speed: "24,600" is not a number; commas separate values only with --csv',
+            "", "Input speed: ", ""])
+
     def test_a_crisp_session_explained_shows_the_set(self):
         session = TerminalSession("--crisp=som", "--explain")
         session.wait_for(b"Input speed: ")
