@@ -193,8 +193,6 @@ void keep(QueryLine &line, std::size_t i, std::string_view text) noexcept {
   buffer.length += taken;
 }
 
-// Adds a run of the open field's bytes, `blank` when they are blanks that may
-// yet turn out to be its end; false when that makes it too long.
 // True while the line may yet be values separated by blanks: a delimited
 // line's first field, before any separator or quote.
 bool may_be_blank_separated(const QueryLine &line) noexcept {

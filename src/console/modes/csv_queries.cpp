@@ -45,7 +45,7 @@ constexpr std::array<std::string_view, query_field_count> field_names{"speed", "
 // A spreadsheet's "CSV UTF-8" starts with it.
 constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
 
-// The line being read and the header's columns, some 14 KB: with the first
+// The line being read and the header's columns, some 22 KB: with the first
 // line gathered, the same line split each way to see which way it names its
 // columns, and a buffer for a value written with a decimal comma.
 struct LineState {
@@ -259,6 +259,14 @@ void append_row_needs(Diagnostic &message, const CsvRun &run) {
   }
 }
 
+// "more than 3 fields; a query is speed, distance, brake"
+void append_too_many_fields(Diagnostic &message, const CsvRun &run) {
+  append(message, "more than ");
+  append_number(message, run.line.column_count);
+  append(message, " fields");
+  append_row_needs(message, run);
+}
+
 // The rejected row, then, once every row before it is out, the message: on a
 // terminal that shows both, it stands after its own row.
 bool reject(CsvRun &run, Diagnostic &message) {
@@ -304,10 +312,7 @@ bool reject_fault(CsvRun &run) {
   }
   Diagnostic message = line_message(run);
   if (run.line.fault == LineFault::too_many_fields) {
-    append(message, "more than ");
-    append_number(message, run.line.column_count);
-    append(message, " fields");
-    append_row_needs(message, run);
+    append_too_many_fields(message, run);
   } else if (run.line.fault == LineFault::others_too_long) {
     append(message, "its other columns hold more than ");
     append_number(message, other_columns_room / 1024);
@@ -375,14 +380,6 @@ bool take_header(CsvRun &run) {
   }
   run.mapped = true;
   run.separator = run.line.separator;
-  if (run.mode.crisp && run.others != nullptr) {
-    // A column the crisp query leaves out (its brake) is one of the others.
-    for (std::size_t column = 0; column < run.columns.count; ++column) {
-      if (run.columns.fields[column] >= run.field_count) {
-        run.columns.fields[column] = skipped_column;
-      }
-    }
-  }
   return run.header_written || put_output_header(run);
 }
 
@@ -412,10 +409,7 @@ bool answer_line(CsvRun &run) {
   if (line.field_count > line.column_count) {
     // A first line of no number and no name is a query, held to its columns.
     Diagnostic message = line_message(run);
-    append(message, "more than ");
-    append_number(message, line.column_count);
-    append(message, " fields");
-    append_row_needs(message, run);
+    append_too_many_fields(message, run);
     return reject(run, message);
   }
   if (line.field_count < line.column_count) {
@@ -549,7 +543,6 @@ bool holds_line_end(const CsvRun &run) noexcept {
          run.line.fault == LineFault::none;
 }
 
-// Feeds a chunk of input through the lines; false when the output failed.
 // A line end: the field's within quotes, else the end of the line; false
 // when the output failed.
 bool take_line_end(CsvRun &run, const char *line_end) {
@@ -560,6 +553,7 @@ bool take_line_end(CsvRun &run, const char *line_end) {
   return finish_line(run);
 }
 
+// Feeds a chunk of input through the lines; false when the output failed.
 bool take_chunk(CsvRun &run, const char *bytes, std::size_t length) {
   const char *const end = bytes + length;
   if (!take_mark(run, bytes, end)) {

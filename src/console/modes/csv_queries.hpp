@@ -37,11 +37,14 @@ struct CsvMode {
 //   or, exactly, "outside" (a value lies outside its variable's range);
 //   ",,,,rejected" for a line that is not three numbers, which is also named
 //   on `err` with its line number.
-// A line ends at LF, CR or CR LF; a byte-order mark at the start is passed
-// over. A first line with no number in it is a header, whose fields name the
-// columns in any order, without regard to case: speed, distance and brake
-// once each, any others skipped in every row. A header that lacks one or
-// names one twice is refused on `err`, and no line after it is read.
+// A line ends at LF, CR or CR LF, but within a quoted field after the first
+// line; a byte-order mark at the start is passed over. The first line that
+// is not blank is a header when a field names a column and none is a number:
+// its fields name the columns in any order, without regard to case: speed,
+// distance and brake once each, any others skipped in every row (or, with
+// keep_columns, carried after each row's answer). A header that lacks one or
+// names one twice is refused on `err`, and no line after it is read. Split by
+// a comma, a semicolon or a tab, the header decides how every line is split.
 // With `tables`, total_mui must be up to date; without, the rules are
 // evaluated at the values themselves. The rows that have been answered are
 // written before each read of the input, so a pipe that pauses gets them at
