@@ -33,11 +33,11 @@ std::vector<double> read_points(const char *path) {
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: library_loop POINTS exact|grid REPEATS\n");
+    std::fprintf(stderr, "usage: library_loop POINTS exact|grid|centroid REPEATS\n");
     return 2;
   }
   const std::vector<double> points = read_points(argv[1]);
-  const bool exact = std::string_view(argv[2]) == "exact";
+  const std::string_view mode = argv[2];
   const int repeats = std::atoi(argv[3]);
   const std::size_t count = points.size() / 3;
   const double *speed = points.data();
@@ -55,7 +55,11 @@ int main(int argc, char **argv) {
     // The result array is made anew each time, as the module makes one per call.
     std::vector<double> result(count);
     const auto start = std::chrono::steady_clock::now();
-    if (exact) {
+    if (mode == "centroid") {
+      for (std::size_t i = 0; i < count; ++i) {
+        result[i] = fuzzy_brake::brake_level(speed[i], distance[i]).value_or(nan);
+      }
+    } else if (mode == "exact") {
       for (std::size_t i = 0; i < count; ++i) {
         result[i] = fuzzy_brake::total_mui(speed[i], distance[i], brake[i]).value_or(nan);
       }

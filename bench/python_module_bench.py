@@ -21,14 +21,27 @@ BRIEF = os.environ.get("FUZZY_BRAKE_BENCH_BRIEF") == "1"
 ROUNDS = 3 if BRIEF else 15
 REPEATS = 5  # calls per round; the fastest counts
 COUNT = 10 ** 6
-GOALS = {"exact": 1.3, "grid": 1.3}
+GOAL = 1.3
+
+# What the module is timed on, and the C++ loop's mode that does the same work.
+CASES = {
+    "exact degrees": ("exact", lambda s, d, b: fuzzy_brake.total_mui(s, d, b, exact=True)),
+    "grid degrees": ("grid", lambda s, d, b: fuzzy_brake.total_mui(s, d, b)),
+    "centroids": ("centroid", lambda s, d, b: fuzzy_brake.brake_level(s, d)),
+    "grid degrees of Series": ("grid", lambda s, d, b: fuzzy_brake.total_mui(*series(s, d, b))),
+}
 
 
-def python_fastest(arrays, exact: bool) -> float:
+def series(*arrays):
+    import pandas  # pylint: disable=import-outside-toplevel
+    return [pandas.Series(array, copy=False) for array in arrays]
+
+
+def python_fastest(arrays, call) -> float:
     fastest = float("inf")
     for _ in range(REPEATS):
         start = time.perf_counter_ns()
-        result = fuzzy_brake.total_mui(*arrays, exact=exact)
+        result = call(*arrays)
         fastest = min(fastest, time.perf_counter_ns() - start)
     assert result.shape == (COUNT,)
     return fastest
@@ -63,16 +76,16 @@ def main() -> int:
         points.flush()
         print(f"pinned to core {core}; {ROUNDS} rounds of {REPEATS} calls, the fastest of each side")
         print(f"{'ratio':46} {'measured':>8} {'goal':>6}")
-        for mode in ("exact", "grid"):
+        for name, (mode, call) in CASES.items():
             module, loop = [], []
             for _ in range(ROUNDS):
                 loop.append(loop_fastest(points.name, mode))
-                module.append(python_fastest(arrays, mode == "exact"))
+                module.append(python_fastest(arrays, call))
             ratio = min(module) / min(loop)
-            missed = ratio > GOALS[mode] and not BRIEF
+            missed = ratio > GOAL and not BRIEF
             met = met and not missed
-            print(f"{'10^6 ' + mode + ' degrees: numpy arrays / C++ loop':46} {ratio:8.3f} "
-                  f"{GOALS[mode]:6.2f}{'  MISSED' if missed else ''}"
+            print(f"{'10^6 ' + name + ' / C++ loop':46} {ratio:8.3f} "
+                  f"{GOAL:6.2f}{'  MISSED' if missed else ''}"
                   f"   ({min(module) / 1e6:.2f} ms against {min(loop) / 1e6:.2f} ms)")
     load = os.getloadavg()[0]
     print(f"{processor()}, {os.cpu_count()} processors; load average {load:.2f} at the end "

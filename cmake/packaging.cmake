@@ -109,10 +109,11 @@ if(FUZZY_BRAKE_PYTHON_MODULE)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-fuzzy-brake)
   set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-  # The module is built for this one Python; numpy is imported when it loads.
+  # The module is built for this one Python, and on the C API of the numpy
+  # it was built against: that version or later, of the same ABI.
   math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy")
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy (>= 1:${FUZZY_BRAKE_NUMPY_VERSION}~), python3-numpy-abi${FUZZY_BRAKE_NUMPY_ABI}")
   set(CPACK_COMPONENT_PYTHON_DESCRIPTION
       "fuzzy braking rule base for Python, on numpy arrays
 The Python 3 module fuzzy_brake: the combined degree and both rules' outputs

@@ -41,6 +41,22 @@ function(fuzzy_brake_find_python_module)
     endif()
     if(numpy_missing)
       list(APPEND missing "numpy (python3-numpy)")
+    else()
+      # The ufuncs are made with numpy's C API, whose headers numpy carries.
+      execute_process(COMMAND ${Python_EXECUTABLE} -c "import numpy; print(numpy.get_include())"
+                      OUTPUT_VARIABLE numpy_include OUTPUT_STRIP_TRAILING_WHITESPACE
+                      ERROR_QUIET)
+      # The numpy the module is built against, for the package's Depends: a
+      # module built on numpy's C API needs that API's version or later, and
+      # the same ABI (Debian's python3-numpy-abiN).
+      execute_process(COMMAND ${Python_EXECUTABLE} -c
+                        "import numpy, re; from numpy.core import multiarray as m; print(':'.join([re.match(r'\\d+\\.\\d+', numpy.__version__).group(0), str(m._get_ndarray_c_version() & 0xff)]))"
+                      OUTPUT_VARIABLE numpy_versions OUTPUT_STRIP_TRAILING_WHITESPACE
+                      ERROR_QUIET)
+      if(NOT EXISTS "${numpy_include}/numpy/ufuncobject.h" OR
+         NOT numpy_versions MATCHES "^[0-9]+\\.[0-9]+:[0-9]+$")
+        list(APPEND missing "numpy's C headers (python3-numpy)")
+      endif()
     endif()
     if(missing)
       list(JOIN missing ", " missing)
@@ -57,9 +73,15 @@ function(fuzzy_brake_find_python_module)
     message(STATUS "Python module left out: ${why}")
     return()
   endif()
-  message(STATUS "Python module: for ${Python_EXECUTABLE} (Python ${Python_VERSION})")
+  string(REPLACE ":" ";" numpy_versions "${numpy_versions}")
+  list(GET numpy_versions 0 numpy_version)
+  list(GET numpy_versions 1 numpy_abi)
+  message(STATUS "Python module: for ${Python_EXECUTABLE} (Python ${Python_VERSION}, numpy ${numpy_version}, its ABI ${numpy_abi})")
   set(FUZZY_BRAKE_PYTHON_MODULE ON PARENT_SCOPE)
   set(Python_EXECUTABLE ${Python_EXECUTABLE} PARENT_SCOPE)
+  set(FUZZY_BRAKE_NUMPY_INCLUDE ${numpy_include} PARENT_SCOPE)
+  set(FUZZY_BRAKE_NUMPY_VERSION ${numpy_version} PARENT_SCOPE)
+  set(FUZZY_BRAKE_NUMPY_ABI ${numpy_abi} PARENT_SCOPE)
   set(Python_VERSION_MAJOR ${Python_VERSION_MAJOR} PARENT_SCOPE)
   set(Python_VERSION_MINOR ${Python_VERSION_MINOR} PARENT_SCOPE)
 endfunction()

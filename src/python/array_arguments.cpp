@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <pybind11/numpy.h>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,6 @@ const py::module_ &numpy() {
 }
 
 namespace {
-
-std::string shape_text(const py::array &array) {
-  return py::str(array.attr("shape")).cast<std::string>();
-}
 
 [[noreturn]] void refuse(std::string_view name, const std::string &what) {
   throw py::type_error(std::string(name) +
@@ -90,23 +87,21 @@ py::array as_float64(std::string_view name, py::handle value) {
   return numpy().attr("asarray")(array, "float64");
 }
 
-// The shape the arrays broadcast to, by numpy's rule, or none; worked out
+// The shape that shapes broadcast to, by numpy's rule, or none; worked out
 // here, since numpy refuses shapes that broadcast but are too large with the
 // same error as shapes that do not broadcast.
-std::optional<std::vector<py::ssize_t>> broadcast_shape(const py::list &arrays) {
+std::optional<std::vector<py::ssize_t>>
+broadcast_shape(const std::vector<std::vector<py::ssize_t>> &shapes) {
   std::vector<py::ssize_t> shape;
-  for (const py::handle item : arrays) {
-    const auto array = py::reinterpret_borrow<py::array>(item);
-    const auto ndim = static_cast<std::size_t>(array.ndim());
-    if (ndim > shape.size()) {
-      shape.insert(shape.begin(), ndim - shape.size(), 1);
+  for (const std::vector<py::ssize_t> &each : shapes) {
+    if (each.size() > shape.size()) {
+      shape.insert(shape.begin(), each.size() - shape.size(), 1);
     }
-    for (std::size_t i = 0; i < ndim; ++i) {
-      const py::ssize_t extent = array.shape(static_cast<py::ssize_t>(i));
-      py::ssize_t &kept = shape[shape.size() - ndim + i];
+    for (std::size_t i = 0; i < each.size(); ++i) {
+      py::ssize_t &kept = shape[shape.size() - each.size() + i];
       if (kept == 1) {
-        kept = extent;
-      } else if (extent != 1 && extent != kept) {
+        kept = each[i];
+      } else if (each[i] != 1 && each[i] != kept) {
         return std::nullopt;
       }
     }
@@ -130,64 +125,100 @@ bool too_large(const std::vector<py::ssize_t> &shape) {
   return false;
 }
 
+std::string shape_text(const std::vector<py::ssize_t> &shape) {
+  std::string text = "(";
+  for (const py::ssize_t extent : shape) {
+    text += std::to_string(extent) + (shape.size() == 1 ? "," : ", ");
+  }
+  if (shape.size() > 1) {
+    text.resize(text.size() - 2);
+  }
+  return text + ")";
+}
+
+std::vector<py::ssize_t> shape_of(py::handle value) {
+  if (!py::hasattr(value, "shape")) {
+    return {}; // a Python float
+  }
+  std::vector<py::ssize_t> shape;
+  for (const py::handle extent : value.attr("shape")) {
+    shape.push_back(extent.cast<py::ssize_t>());
+  }
+  return shape;
+}
+
+char kind_of(py::handle dtype) {
+  const py::object kind = dtype.attr("kind");
+  return py::isinstance<py::str>(kind) ? kind.cast<std::string>().front() : '?';
+}
+
+// One argument as the ufunc is to take it: numbers numpy casts itself (any
+// integer or float dtype, in arrays and in pandas' or anyone's array types)
+// pass unchanged, with their index and mask; what numpy would read in a way
+// the docs refuse (a bool, an int beyond 64 bits, a list holding bools) is
+// read or refused here.
+py::object ufunc_argument(std::string_view name, py::handle value) {
+  if (is_bool(value)) {
+    refuse(name, py::repr(value).cast<std::string>());
+  }
+  if (is_python_int(value)) {
+    return int_as_float64(name, value);
+  }
+  if (PyFloat_Check(value.ptr()) != 0) {
+    return py::reinterpret_borrow<py::object>(value);
+  }
+  const bool numpy_typed = py::isinstance(value, numpy().attr("ndarray")) ||
+                           py::isinstance(value, numpy().attr("generic"));
+  if (numpy_typed || (py::hasattr(value, "__array_ufunc__") && py::hasattr(value, "dtype"))) {
+    const char kind = kind_of(value.attr("dtype"));
+    if (kind == 'i' || kind == 'u' || kind == 'f') {
+      return py::reinterpret_borrow<py::object>(value);
+    }
+    if (kind == 'b') {
+      refuse(name, "an array of bool");
+    }
+    if (!numpy_typed) {
+      return py::reinterpret_borrow<py::object>(value); // its own __array_ufunc__ decides
+    }
+  }
+  return as_float64(name, value);
+}
+
 } // namespace
 
-Operands broadcast_operands(std::initializer_list<std::pair<std::string_view, py::handle>> args) {
-  Operands operands{};
-  operands.arity = args.size();
-  py::list converted;
+py::tuple ufunc_arguments(std::initializer_list<std::pair<std::string_view, py::handle>> args) {
+  py::tuple converted(args.size());
+  std::vector<std::vector<py::ssize_t>> shapes;
+  std::size_t a = 0;
   for (const auto &[name, value] : args) {
-    converted.append(as_float64(name, value));
+    converted[a] = ufunc_argument(name, value);
+    shapes.push_back(shape_of(converted[a]));
+    ++a;
   }
-  const std::optional<std::vector<py::ssize_t>> shape = broadcast_shape(converted);
+  const std::optional<std::vector<py::ssize_t>> shape = broadcast_shape(shapes);
   if (!shape) {
     std::string names;
-    std::string shapes;
-    std::size_t a = 0;
+    std::string texts;
+    a = 0;
     for (const auto &[name, value] : args) {
       names += (a == 0 ? "" : a + 1 == args.size() ? " and " : ", ") + std::string(name);
-      shapes += (a == 0 ? "" : ", ") + shape_text(converted[a].cast<py::array>());
+      texts += (a == 0 ? "" : ", ") + shape_text(shapes[a]);
       ++a;
     }
-    throw py::value_error(names + " do not broadcast together: shapes " + shapes);
+    throw py::value_error(names + " do not broadcast together: shapes " + texts);
   }
   if (too_large(*shape)) {
-    std::string text = "(";
-    for (const py::ssize_t extent : *shape) {
-      text += std::to_string(extent) + ", ";
-    }
-    PyErr_SetString(
-        PyExc_MemoryError,
-        ("a result of shape " + text.substr(0, text.size() - 2) + ") fits in no memory").c_str());
+    PyErr_SetString(PyExc_MemoryError,
+                    ("a result of shape " + shape_text(*shape) + " fits in no memory").c_str());
     throw py::error_already_set();
   }
-  const py::list views = numpy().attr("broadcast_arrays")(*converted);
-  for (std::size_t a = 0; a < operands.arity; ++a) {
-    auto view = views[a].cast<py::array>();
-    if (a == 0) {
-      if (static_cast<std::size_t>(view.ndim()) > most_dimensions) {
-        throw py::value_error("more than " + std::to_string(most_dimensions) + " dimensions");
-      }
-      operands.shape.assign(view.shape(), view.shape() + view.ndim());
-    }
-    operands.strides[a].assign(view.strides(), view.strides() + view.ndim());
-    operands.data[a] = static_cast<const char *>(view.data());
-    operands.arrays[a] = std::move(view);
-  }
-  operands.count = 1;
-  for (const py::ssize_t extent : operands.shape) {
-    operands.count *= static_cast<std::size_t>(extent);
-  }
-  return operands;
+  return converted;
 }
 
-py::array_t<double> result_array(const Operands &operands) {
-  return py::array_t<double>(operands.shape);
-}
-
-py::object as_result(const py::array_t<double> &result, const Operands &operands) {
-  if (operands.shape.empty()) {
-    return py::float_(*result.data());
+py::object as_float_if_scalar(py::object result) {
+  if (Py_IS_TYPE(result.ptr(), reinterpret_cast<PyTypeObject *>(numpy().attr("float64").ptr())) !=
+      0) {
+    return py::float_(result.cast<double>());
   }
   return result;
 }

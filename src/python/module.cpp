@@ -4,112 +4,30 @@
 #include <optional>
 #include <string>
 
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include "array_arguments.hpp"
+#include "functions_source.hpp"
 #include "fuzzy_brake/fuzzy_brake.hpp"
+#include "grid_tables.hpp"
+#include "ufuncs.hpp"
 #include "without_gil.hpp"
 
 namespace fuzzy_python {
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-double or_nan(std::optional<double> value) noexcept { return value ? *value : nan; }
-
-// The grid's tables, built at the first call that needs them, once per
-// process. Built with the GIL held, a few milliseconds once: that orders the
-// build against every other call with no lock of the module's own, which a
-// fork from another thread could copy held into the child for ever. Never
-// destroyed: a daemon thread may still be reading them while the interpreter
-// exits, after every static destructor has run.
-const fuzzy_brake::GridTables &grid_tables() {
-  static const fuzzy_brake::GridTables *tables = nullptr;
-  if (tables == nullptr) {
-    fuzzy_brake::GridTablesPtr built = fuzzy_brake::build_grid_tables();
-    if (!built) {
-      throw std::bad_alloc(); // MemoryError; tried again at the next call
-    }
-    tables = built.release();
+// The arguments of a function of two or three values, checked and made ready
+// for its ufunc.
+// The values of a function of two or three (speed, distance[, brake]),
+// checked and made ready for its ufunc.
+py::tuple arguments(const py::args &values) {
+  if (values.size() == 3) {
+    return ufunc_arguments({{"speed", values[0]}, {"distance", values[1]}, {"brake", values[2]}});
   }
-  return *tables;
-}
-
-py::object total_mui(py::handle speed, py::handle distance, py::handle brake, bool exact) {
-  const Operands operands =
-      broadcast_operands({{"speed", speed}, {"distance", distance}, {"brake", brake}});
-  py::array_t<double> result = result_array(operands);
-  double *out = result.mutable_data();
-  if (exact) {
-    without_gil([&] {
-      for_each_element(operands, [out](std::size_t i, const std::array<double, 3> &v) {
-        out[i] = or_nan(fuzzy_brake::total_mui(v[0], v[1], v[2]));
-      });
-    });
-  } else {
-    const fuzzy_brake::GridTables &tables = grid_tables();
-    without_gil([&] {
-      for_each_element(operands, [out, &tables](std::size_t i, const std::array<double, 3> &v) {
-        out[i] = or_nan(fuzzy_brake::grid_total_mui(tables, v[0], v[1], v[2]));
-      });
-    });
-  }
-  return as_result(result, operands);
-}
-
-py::tuple rule_outputs(py::handle speed, py::handle distance, py::handle brake, bool exact) {
-  const Operands operands =
-      broadcast_operands({{"speed", speed}, {"distance", distance}, {"brake", brake}});
-  py::array_t<double> rule_1 = result_array(operands);
-  py::array_t<double> rule_2 = result_array(operands);
-  double *out_1 = rule_1.mutable_data();
-  double *out_2 = rule_2.mutable_data();
-  const auto store = [out_1, out_2](std::size_t i,
-                                    const std::optional<fuzzy_brake::RuleOutputs> &outputs) {
-    out_1[i] = outputs ? outputs->rule1.mui_rule : nan;
-    out_2[i] = outputs ? outputs->rule2.mui_rule : nan;
-  };
-  if (exact) {
-    without_gil([&] {
-      for_each_element(operands, [&store](std::size_t i, const std::array<double, 3> &v) {
-        store(i, fuzzy_brake::rule_outputs(v[0], v[1], v[2]));
-      });
-    });
-  } else {
-    const fuzzy_brake::GridTables &tables = grid_tables();
-    without_gil([&] {
-      for_each_element(operands, [&store, &tables](std::size_t i, const std::array<double, 3> &v) {
-        store(i, fuzzy_brake::grid_rule_outputs(tables, v[0], v[1], v[2]));
-      });
-    });
-  }
-  return py::make_tuple(as_result(rule_1, operands), as_result(rule_2, operands));
-}
-
-std::string method_list() {
-  std::string list;
-  for (const std::string_view name : fuzzy_brake::method_names) {
-    list += (list.empty() ? "" : ", ") + std::string(name);
-  }
-  return list;
-}
-
-py::object brake_level(py::handle speed, py::handle distance, const std::string &method_name) {
-  const std::optional<fuzzy_brake::Method> method = fuzzy_brake::method_named(method_name);
-  if (!method) {
-    throw py::value_error("unknown method '" + method_name + "' (" + method_list() + ")");
-  }
-  const Operands operands = broadcast_operands({{"speed", speed}, {"distance", distance}});
-  py::array_t<double> result = result_array(operands);
-  double *out = result.mutable_data();
-  without_gil([&] {
-    for_each_element(operands, [out, method](std::size_t i, const std::array<double, 3> &v) {
-      out[i] = or_nan(fuzzy_brake::brake_level(v[0], v[1], *method));
-    });
-  });
-  return as_result(result, operands);
+  return ufunc_arguments({{"speed", values[0]}, {"distance", values[1]}});
 }
 
 py::dict table() {
@@ -160,51 +78,44 @@ is distance_500 (300, 500, 700), then brake is brake_5 (3, 5, 7). Each rule's ou
 min(speed degree, distance degree) * brake degree; the total is their maximum.
 
 Every answer is the same double that the program fuzzy_brake prints in full
-(--full-precision). Arguments are numbers or numpy arrays (any integer or float
-dtype, any strides), broadcast together; the result is a float64 array of their
-shape, or a float when every argument is a scalar. Where there is no answer
-(off the grid, outside a range, no rule firing, NaN) the result is NaN.
+(--full-precision). Each function calls a numpy ufunc (fuzzy_brake.ufuncs),
+so arguments are taken as numpy takes them: numbers, numpy arrays (any integer
+or float dtype, any strides), pandas Series and frames, nullable columns
+(Float64, Int64) and masked arrays, broadcast together. The result is a
+float64 array of their shape, a Series with their index, NA where a value is
+missing and masked where one is masked; a float when every argument is a
+scalar. Every ufunc option is taken too: out=, where=, dtype=, casting=,
+order=, subok=. Beyond what numpy does, a Python int of any size is read as
+the float it is, and a bool, alone, in an array or in a list, is refused with
+TypeError. Where there is no answer (off the grid, outside a range, no rule
+firing, NaN) the result is NaN, with no warning.
+
+The ufuncs themselves, in fuzzy_brake.ufuncs, name their options: total_mui
+and total_mui_exact, rule_outputs and rule_outputs_exact, brake_level_centroid,
+brake_level_bisector, brake_level_mom, brake_level_som and brake_level_lom.
+Each has one loop, float64, so that every answer is the double the program
+prints: dtype= takes float64, and a float32 result comes from out= of float32.
 
 The grid's tables (about 54 MB) are built at the first call that needs them.
 Long calls release the GIL.)";
-
-constexpr const char *total_mui_doc = R"(total_mui(speed, distance, brake, exact=False)
-
-The combined degree Total_Mui. By default that of the grid point the values
-truncate to (toward zero: 24.9 -> 24), as the program's session answers; NaN
-off the grid. With exact=True, at the values themselves, as fuzzy_brake --exact
-answers; NaN outside the ranges.
-
->>> fuzzy_brake.total_mui(24.9, 600.7, 4.5)
-0.5
->>> fuzzy_brake.total_mui(24.9, 600.7, 4.5, exact=True)
-0.3723749999999998)";
-
-constexpr const char *rule_outputs_doc = R"(rule_outputs(speed, distance, brake, exact=False)
-
-Each rule's output, as a tuple (rule_1, rule_2), on the grid or (exact=True)
-at the values, as total_mui says; total_mui is their maximum.
-
->>> fuzzy_brake.rule_outputs(24, 600, 4)
-(0.5, 0.25))";
-
-constexpr const char *brake_level_doc = R"(brake_level(speed, distance, method="centroid")
-
-The crisp brake level at a speed and a distance, as fuzzy_brake --crisp
-answers: the output set of both rules, B(x) = max(w1 * brake_4(x),
-w2 * brake_5(x)), turned into one level by the method: "centroid" (the centre
-of B's area), "bisector" (the level that halves B's area), "som" and "lom"
-(the smallest and the largest level where B is largest) or "mom" (their mean).
-NaN outside the ranges or where no rule fires.
-
->>> fuzzy_brake.brake_level(22, 650)
-4.127450980392157)";
 
 constexpr const char *table_doc = R"(table()
 
 Every grid point as six numpy arrays of 451451 entries, in the order of
 fuzzy_brake --table: speed, distance and brake (int64), rule_1, rule_2 and
 total_mui (float64). pandas.DataFrame(fuzzy_brake.table()) makes the table.)";
+
+constexpr const char *ufuncs_doc = R"(The module's functions as the numpy ufuncs they call.
+
+total_mui and total_mui_exact, rule_outputs and rule_outputs_exact (two
+outputs), and brake_level_centroid, _bisector, _mom, _som and _lom: one
+float64 loop each, the options of fuzzy_brake's functions (exact=, method=)
+chosen by the name. They take what numpy takes, and bools are refused; a
+Python int beyond 64 bits or a list holding a bool is read as numpy reads it,
+where fuzzy_brake's own functions take the int's value and refuse the bool.
+A grid ufunc called before any of the module's functions builds the grid's
+tables in its first loop; where they do not fit in memory, it answers NaN
+with numpy's RuntimeWarning, where fuzzy_brake.total_mui raises MemoryError.)";
 
 } // namespace
 
@@ -218,17 +129,26 @@ PYBIND11_MODULE(fuzzy_brake, module) {
   // at a first call that may come late in the interpreter's exit.
   fuzzy_python::numpy();
   (void)py::array_t<double>(0);
+  (void)fuzzy_python::ufuncs();
   module.attr("__version__") = FUZZY_BRAKE_VERSION;
   py::tuple methods(fuzzy_brake::method_names.size());
   for (std::size_t i = 0; i < fuzzy_brake::method_names.size(); ++i) {
     methods[i] = py::str(fuzzy_brake::method_names[i].data(), fuzzy_brake::method_names[i].size());
   }
   module.attr("methods") = methods;
-  module.def("total_mui", &fuzzy_python::total_mui, "speed"_a, "distance"_a, "brake"_a,
-             py::arg("exact").noconvert() = false, fuzzy_python::total_mui_doc);
-  module.def("rule_outputs", &fuzzy_python::rule_outputs, "speed"_a, "distance"_a, "brake"_a,
-             py::arg("exact").noconvert() = false, fuzzy_python::rule_outputs_doc);
-  module.def("brake_level", &fuzzy_python::brake_level, "speed"_a, "distance"_a,
-             "method"_a = "centroid", fuzzy_python::brake_level_doc);
   module.def("table", &fuzzy_python::table, fuzzy_python::table_doc);
+  module.def("_arguments", &fuzzy_python::arguments);
+  module.def("_build_grid_tables", [] { (void)fuzzy_python::grid_tables(); });
+  py::module_ raw = module.def_submodule("ufuncs", fuzzy_python::ufuncs_doc);
+  const fuzzy_python::Ufuncs &made = fuzzy_python::ufuncs();
+  for (const py::object &ufunc :
+       {made.total_mui, made.total_mui_exact, made.rule_outputs, made.rule_outputs_exact}) {
+    raw.attr(ufunc.attr("__name__")) = ufunc;
+  }
+  for (const py::object &ufunc : made.brake_level) {
+    raw.attr(ufunc.attr("__name__")) = ufunc;
+  }
+  module.attr("_float64") = fuzzy_python::numpy().attr("float64");
+  module.attr("_bool_") = fuzzy_python::numpy().attr("bool_");
+  py::exec(fuzzy_python::functions_source, module.attr("__dict__"));
 }

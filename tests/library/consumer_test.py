@@ -115,10 +115,19 @@ class InstalledLibrary(unittest.TestCase):
         script = "\n".join(lines).replace("$HOME/.local", self.prefix)
         done = run(["sh", "-ec", script], cwd=self.source)
         self.assertEqual(done.stdout, self.expected)
-        flags = run(["pkg-config", "--modversion", "fuzzy-brake"],
-                    env=dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(
-                        glob.glob(f"{self.prefix}/lib/**/fuzzy-brake.pc", recursive=True)[0])))
+        found = dict(os.environ, PKG_CONFIG_PATH=os.path.dirname(
+            glob.glob(f"{self.prefix}/lib/**/fuzzy-brake.pc", recursive=True)[0]))
+        flags = run(["pkg-config", "--modversion", "fuzzy-brake"], env=found)
         self.assertRegex(flags.stdout, r"^\d+\.\d+\.\d+\n$")
+        # The static library's own needs, which a link by a C driver must be given.
+        static = run(["pkg-config", "--static", "--libs", "fuzzy-brake"], env=found)
+        self.assertIn("-lstdc++", static.stdout.split())
+        # pkg-config cannot require a language standard: the description says it.
+        with open(glob.glob(f"{self.prefix}/lib/**/fuzzy-brake.pc", recursive=True)[0],
+                  encoding="utf-8") as pc:
+            description = next(line for line in pc if line.startswith("Description:"))
+        self.assertIn("-std=c++20", description)
+        self.assertIn("libstdc++", description)
 
 
 if __name__ == "__main__":

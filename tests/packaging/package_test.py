@@ -196,7 +196,8 @@ class LibraryAndModulePackages(unittest.TestCase):
         self.assertEqual(files - set(module), {"./usr/share/doc/python3-fuzzy-brake/copyright",
                                                "./usr/share/doc/python3-fuzzy-brake/changelog.gz"})
         depends = dpkg_deb("--field", package, "Depends").strip()
-        self.assertRegex(depends, r"^python3 \(>= 3\.\d+~\), python3 \(<< 3\.\d+\), python3-numpy, ")
+        self.assertRegex(depends, r"^python3 \(>= 3\.\d+~\), python3 \(<< 3\.\d+\), "
+                                  r"python3-numpy \(>= 1:\d+\.\d+~\), python3-numpy-abi\d+, ")
         self.assertIn("libstdc++6", depends)
         with tempfile.TemporaryDirectory() as root:
             dpkg_deb("-x", package, root)

@@ -17,9 +17,10 @@ from conftest import SECONDS
 def test_help_explains_each_function():
     text = pydoc.render_doc(fuzzy_brake, renderer=pydoc.plaintext)
     for words in ("numpy arrays", "broadcast", "NaN", "total_mui(speed, distance, brake, "
-                  "exact=False)", "rule_outputs(speed, distance, brake, exact=False)",
-                  'brake_level(speed, distance, method="centroid")', "table()",
-                  "speed_20 (12, 20, 28)", "GIL"):
+                  "exact=False, **options)", "rule_outputs(speed, distance, brake, exact=False, "
+                  "**options)", "brake_level(speed, distance, method='centroid', **options)",
+                  "table()", "speed_20 (12, 20, 28)", "GIL", "ufuncs", "out=", "where=",
+                  "total_mui_exact", "brake_level_bisector"):
         assert words in text, words
 
 

@@ -1,0 +1,26 @@
+// The rule base as numpy ufuncs: one float64 loop each, over strided 1-d
+// runs, with numpy doing the rest (casting other dtypes, broadcasting, out=,
+// where=, dtype=, and the __array_ufunc__ of pandas and masked arrays).
+#pragma once
+
+#include <array>
+
+#include <pybind11/pybind11.h>
+
+namespace fuzzy_python {
+
+namespace py = pybind11;
+
+struct Ufuncs {
+  py::object total_mui; // at the grid point the values truncate to
+  py::object total_mui_exact;
+  py::object rule_outputs; // two outputs: rule 1's and rule 2's
+  py::object rule_outputs_exact;
+  std::array<py::object, 5> brake_level; // indexed by fuzzy_brake::Method
+};
+
+// Made at the first call, when the module is imported, with numpy's C API;
+// kept for good, as numpy keeps its own.
+const Ufuncs &ufuncs();
+
+} // namespace fuzzy_python
