@@ -1,0 +1,568 @@
+#include "fuzzy/rules/controller_evaluation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fuzzy/fuzzy_operators.hpp"
+
+namespace fuzzy {
+namespace {
+
+enum class Side { left, right, larger };
+
+// The degree on the piece from p to q (p.x < q.x), taken from its higher end.
+double piece_degree(const TermPoint &p, const TermPoint &q, double x) noexcept {
+  if (p.y >= q.y) {
+    return p.y - (p.y - q.y) * (x - p.x) / (q.x - p.x);
+  }
+  return q.y - (q.y - p.y) * (q.x - x) / (q.x - p.x);
+}
+
+// The degree at x, or at a vertical edge the degree on one side of it.
+double sided_degree(const Term &term, double x, Side side) noexcept {
+  const std::vector<TermPoint> &points = term.points;
+  if (points.empty() || std::isnan(x)) {
+    return 0.0;
+  }
+  if (term.singleton) {
+    return x == points.front().x && side == Side::larger ? points.front().y : 0.0;
+  }
+  if (x < points.front().x) {
+    return points.front().y;
+  }
+  if (x > points.back().x) {
+    return points.back().y;
+  }
+  const auto first = std::lower_bound(points.begin(), points.end(), x,
+                                      [](const TermPoint &p, double v) { return p.x < v; });
+  if (first->x == x) {
+    auto last = first;
+    double larger = first->y;
+    while (last + 1 != points.end() && (last + 1)->x == x) {
+      ++last;
+      larger = std::max(larger, last->y);
+    }
+    switch (side) {
+    case Side::left:
+      return first == points.begin() ? larger : first->y;
+    case Side::right:
+      return last + 1 == points.end() ? larger : last->y;
+    case Side::larger:
+      return larger;
+    }
+  }
+  return piece_degree(*(first - 1), *first, x);
+}
+
+double and_of(AndOperator op, double a, double b) noexcept {
+  switch (op) {
+  case AndOperator::min:
+    return fuzzy_min(a, b);
+  case AndOperator::prod:
+    return a * b;
+  case AndOperator::bdif:
+    return std::max(0.0, a + b - 1.0);
+  }
+  return 0.0;
+}
+
+double or_of(OrOperator op, double a, double b) noexcept {
+  switch (op) {
+  case OrOperator::max:
+    return fuzzy_max(a, b);
+  case OrOperator::asum:
+    return a + b - a * b;
+  case OrOperator::bsum:
+    return std::min(1.0, a + b);
+  }
+  return 0.0;
+}
+
+double activate(Activation activation, double degree, double strength) noexcept {
+  return activation == Activation::min ? fuzzy_min(degree, strength) : strength * degree;
+}
+
+// The activated terms of one output, into scratch.activated. Under MAX, the
+// rules that activate one term the same way are one: the larger strength
+// covers the smaller, for MIN and PROD alike.
+void gather_activated(const Controller &controller, std::size_t output,
+                      std::span<const double> strengths, ControllerScratch &scratch) noexcept {
+  std::vector<ActivatedTerm> &activated = scratch.activated;
+  activated.clear();
+  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
+    const ControllerRule &rule = controller.rules[r];
+    if (!(strengths[r] > 0.0)) {
+      continue;
+    }
+    for (std::size_t c = 0; c < rule.consequent_count; ++c) {
+      const Consequent &consequent = controller.consequents[rule.first_consequent + c];
+      if (consequent.output == output) {
+        activated.push_back({consequent.term, strengths[r], rule.activation});
+      }
+    }
+  }
+  if (controller.outputs[output].accumulation != Accumulation::max) {
+    return;
+  }
+  std::sort(activated.begin(), activated.end(), [](const ActivatedTerm &a, const ActivatedTerm &b) {
+    return a.term != b.term ? a.term < b.term : a.activation < b.activation;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    if (kept > 0 && activated[kept - 1].term == activated[i].term &&
+        activated[kept - 1].activation == activated[i].activation) {
+      activated[kept - 1].strength = fuzzy_max(activated[kept - 1].strength, activated[i].strength);
+    } else {
+      activated[kept++] = activated[i];
+    }
+  }
+  activated.resize(kept);
+}
+
+// B at x from the activated terms, before NSUM's normalisation.
+double accumulated(const OutputVariable &output, std::span<const ActivatedTerm> activated, double x,
+                   Side side) noexcept {
+  double sum = 0.0;
+  for (const ActivatedTerm &a : activated) {
+    const double mui =
+        activate(a.activation, sided_degree(output.variable.terms[a.term], x, side), a.strength);
+    sum = output.accumulation == Accumulation::max ? fuzzy_max(sum, mui) : sum + mui;
+  }
+  return output.accumulation == Accumulation::bsum ? std::min(1.0, sum) : sum;
+}
+
+void add_corner(std::vector<SetCorner> &corners, double x, double mui) {
+  if (corners.empty() || corners.back().x != x || corners.back().mui != mui) {
+    corners.push_back({x, mui});
+  }
+}
+
+// Where a MIN activation cuts a term's piece at its strength: the x on the
+// piece whose degree is the strength, moved by an ulp or two until the
+// degree there reaches it, so that the cut's corner lies on the plateau.
+void add_cuts(const Term &term, double strength, double low, double high,
+              std::vector<double> &knots) {
+  const std::vector<TermPoint> &points = term.points;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const TermPoint &p = points[i];
+    const TermPoint &q = points[i + 1];
+    if (!(p.x < q.x) ||
+        !((p.y < strength && q.y > strength) || (p.y > strength && q.y < strength))) {
+      continue;
+    }
+    const bool rising = q.y > p.y;
+    const TermPoint &higher = rising ? q : p;
+    const TermPoint &lower = rising ? p : q;
+    double x = higher.x +
+               (rising ? -1.0 : 1.0) * (higher.y - strength) * (q.x - p.x) / (higher.y - lower.y);
+    x = std::clamp(x, p.x, q.x);
+    const double toward = rising ? q.x : p.x;
+    for (int step = 0; step < 64 && piece_degree(p, q, x) < strength && x != toward; ++step) {
+      x = std::nextafter(x, toward);
+    }
+    if (x > low && x < high) {
+      knots.push_back(x);
+    }
+  }
+}
+
+// The upper envelope's corners strictly inside (a, b), on which each
+// activated term is linear, from a's value to b's.
+void add_envelope_corners(const OutputVariable &output, std::span<const ActivatedTerm> activated,
+                          double a, double b, std::vector<SetCorner> &corners) {
+  const auto value_at = [&](std::size_t i, double x, Side side) {
+    const ActivatedTerm &t = activated[i];
+    return activate(t.activation, sided_degree(output.variable.terms[t.term], x, side), t.strength);
+  };
+  std::size_t current = 0;
+  for (std::size_t i = 1; i < activated.size(); ++i) {
+    const double ai = value_at(i, a, Side::right);
+    const double ac = value_at(current, a, Side::right);
+    if (ai > ac || (ai == ac && value_at(i, b, Side::left) > value_at(current, b, Side::left))) {
+      current = i;
+    }
+  }
+  double t = 0.0;
+  for (std::size_t guard = 0; guard <= activated.size(); ++guard) {
+    const double fa = value_at(current, a, Side::right);
+    const double fb = value_at(current, b, Side::left);
+    std::size_t next = current;
+    double earliest = 1.0;
+    for (std::size_t j = 0; j < activated.size(); ++j) {
+      const double ja = value_at(j, a, Side::right);
+      const double jb = value_at(j, b, Side::left);
+      if (j == current || !(jb > fb)) {
+        continue;
+      }
+      const double at_a = fa - ja;
+      const double at_b = fb - jb;
+      const double crossing = at_a / (at_a - at_b);
+      if (crossing > t && crossing < earliest) {
+        earliest = crossing;
+        next = j;
+      }
+    }
+    if (next == current) {
+      return;
+    }
+    const double x = a + (b - a) * earliest;
+    if (x > a && x < b) {
+      add_corner(corners, x, accumulated(output, activated, x, Side::larger));
+    }
+    current = next;
+    t = earliest;
+  }
+}
+
+// Where a bounded sum reaches 1 strictly inside (a, b).
+void add_bound_corner(const OutputVariable &output, std::span<const ActivatedTerm> activated,
+                      double a, double b, std::vector<SetCorner> &corners) {
+  double sum_a = 0.0;
+  double sum_b = 0.0;
+  for (const ActivatedTerm &t : activated) {
+    const Term &term = output.variable.terms[t.term];
+    sum_a += activate(t.activation, sided_degree(term, a, Side::right), t.strength);
+    sum_b += activate(t.activation, sided_degree(term, b, Side::left), t.strength);
+  }
+  if ((sum_a - 1.0) * (sum_b - 1.0) < 0.0) {
+    const double x = a + (b - a) * ((sum_a - 1.0) / (sum_a - sum_b));
+    if (x > a && x < b) {
+      add_corner(corners, x, accumulated(output, activated, x, Side::larger));
+    }
+  }
+}
+
+double twice_piece_area(const SetCorner &left, const SetCorner &right) noexcept {
+  return (right.x - left.x) * (left.mui + right.mui);
+}
+
+// Six times the integral of x * B(x) over a piece; the factors are taken out
+// once, after the sum, so that a set of pieces exact in binary, such as one
+// triangle, has its centroid exactly at its peak.
+double six_piece_moment(const SetCorner &left, const SetCorner &right) noexcept {
+  return (right.x - left.x) *
+         (left.mui * (2.0 * left.x + right.x) + right.mui * (left.x + 2.0 * right.x));
+}
+
+double twice_area(std::span<const SetCorner> corners) noexcept {
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+    sum += twice_piece_area(corners[i], corners[i + 1]);
+  }
+  return sum;
+}
+
+std::optional<double> centroid(std::span<const SetCorner> corners) noexcept {
+  double moment = 0.0;
+  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+    moment += six_piece_moment(corners[i], corners[i + 1]);
+  }
+  const double area = twice_area(corners);
+  if (!(area > 0.0)) {
+    return std::nullopt;
+  }
+  return moment / (3.0 * area);
+}
+
+// The root of y0 t + m t^2 / 2 = area in the form that loses nothing to
+// cancellation.
+double run_to_area(const SetCorner &left, const SetCorner &right, double area) noexcept {
+  const double slope = (right.mui - left.mui) / (right.x - left.x);
+  const double squared = std::max(left.mui * left.mui + 2.0 * slope * area, 0.0);
+  const double t = 2.0 * area / (left.mui + std::sqrt(squared));
+  return std::clamp(t, 0.0, right.x - left.x);
+}
+
+std::optional<double> bisector(std::span<const SetCorner> corners) noexcept {
+  const double whole = twice_area(corners) / 2.0;
+  if (!(whole > 0.0)) {
+    return std::nullopt;
+  }
+  const double half = whole / 2.0;
+  double before = 0.0;
+  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+    const double area = twice_piece_area(corners[i], corners[i + 1]) / 2.0;
+    if (area > 0.0 && before + area >= half) {
+      return corners[i].x + run_to_area(corners[i], corners[i + 1], half - before);
+    }
+    before += area;
+  }
+  return corners.back().x;
+}
+
+struct Highest {
+  double mui;
+  double smallest_x;
+  double largest_x;
+};
+
+Highest highest(std::span<const SetCorner> corners) noexcept {
+  Highest h{0.0, corners.front().x, corners.front().x};
+  for (const SetCorner &corner : corners) {
+    if (corner.mui > h.mui) {
+      h = {corner.mui, corner.x, corner.x};
+    } else if (corner.mui == h.mui) {
+      h.largest_x = corner.x;
+    }
+  }
+  return h;
+}
+
+std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier method) noexcept {
+  const Highest h = highest(corners);
+  if (!(h.mui > 0.0)) {
+    return std::nullopt;
+  }
+  switch (method) {
+  case Defuzzifier::lm:
+    return h.smallest_x;
+  case Defuzzifier::rm:
+    return h.largest_x;
+  default:
+    return (h.smallest_x + h.largest_x) / 2.0;
+  }
+}
+
+// Σ w x / Σ w over the singletons, each w accumulated over its rules.
+std::optional<double> singleton_centroid(const OutputVariable &output,
+                                         std::span<const ActivatedTerm> activated) noexcept {
+  double weighted = 0.0;
+  double weights = 0.0;
+  for (std::size_t t = 0; t < output.variable.terms.size(); ++t) {
+    const Term &term = output.variable.terms[t];
+    if (!term.singleton) {
+      return std::nullopt;
+    }
+    double w = 0.0;
+    for (const ActivatedTerm &a : activated) {
+      if (a.term == t) {
+        const double mui = activate(a.activation, 1.0, a.strength);
+        w = output.accumulation == Accumulation::max ? fuzzy_max(w, mui) : w + mui;
+      }
+    }
+    w = output.accumulation == Accumulation::bsum ? std::min(1.0, w) : w;
+    weighted += w * term.points.front().x;
+    weights += w;
+  }
+  if (!(weights > 0.0)) {
+    return std::nullopt;
+  }
+  return weighted / weights;
+}
+
+} // namespace
+
+double term_degree(const Term &term, double x) noexcept {
+  return sided_degree(term, x, Side::larger);
+}
+
+bool within_variable(const Variable &variable, double x) noexcept {
+  return std::isfinite(x) && (!variable.has_range || (x >= variable.low && x <= variable.high));
+}
+
+Domain output_domain(const OutputVariable &output) noexcept {
+  const Variable &v = output.variable;
+  if (v.has_range) {
+    return {v.low, v.high};
+  }
+  Domain domain{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const Term &term : v.terms) {
+    for (const TermPoint &p : term.points) {
+      domain.low = std::min(domain.low, p.x);
+      domain.high = std::max(domain.high, p.x);
+    }
+  }
+  return domain;
+}
+
+ControllerScratch make_scratch(const Controller &controller) {
+  ControllerScratch scratch;
+  scratch.stack.reserve(controller.deepest_condition);
+  std::size_t most_activated = 0;
+  std::size_t most_knots = 0;
+  std::size_t most_corners = 0;
+  for (std::size_t o = 0; o < controller.outputs.size(); ++o) {
+    std::size_t activated = 0;
+    for (const Consequent &c : controller.consequents) {
+      activated += c.output == o ? 1 : 0;
+    }
+    std::size_t points = 0;
+    for (const Term &term : controller.outputs[o].variable.terms) {
+      points += term.points.size();
+    }
+    // Each corner of a term, a cut of each of its pieces by each activation,
+    // and the range's ends; on each piece between, an envelope corner for
+    // each activated term.
+    const std::size_t knots = 2 + points + activated * points;
+    most_activated = std::max(most_activated, activated);
+    most_knots = std::max(most_knots, knots);
+    most_corners = std::max(most_corners, 3 * knots + knots * (activated + 1));
+  }
+  // A bound of many millions is a rule file of thousands of rules on one
+  // output: its buffers then grow with the sets they meet.
+  constexpr std::size_t most_reserved = std::size_t{1} << 22;
+  scratch.activated.reserve(most_activated);
+  scratch.knots.reserve(std::min(most_knots, most_reserved));
+  scratch.corners.reserve(std::min(most_corners, most_reserved));
+  return scratch;
+}
+
+bool rule_strengths(const Controller &controller, std::span<const double> inputs,
+                    std::span<double> strengths, ControllerScratch &scratch) noexcept {
+  for (std::size_t i = 0; i < controller.inputs.size(); ++i) {
+    if (i >= inputs.size() || !within_variable(controller.inputs[i], inputs[i])) {
+      return false;
+    }
+  }
+  std::vector<double> &stack = scratch.stack;
+  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
+    const ControllerRule &rule = controller.rules[r];
+    stack.clear();
+    for (std::size_t n = 0; n < rule.node_count; ++n) {
+      const ConditionNode &node = controller.nodes[rule.first_node + n];
+      switch (node.step) {
+      case ConditionStep::is:
+        stack.push_back(
+            term_degree(controller.inputs[node.input].terms[node.term], inputs[node.input]));
+        break;
+      case ConditionStep::negate:
+        stack.back() = 1.0 - stack.back();
+        break;
+      case ConditionStep::both:
+      case ConditionStep::either: {
+        const double b = stack.back();
+        stack.pop_back();
+        stack.back() = node.step == ConditionStep::both ? and_of(rule.and_operator, stack.back(), b)
+                                                        : or_of(rule.or_operator, stack.back(), b);
+        break;
+      }
+      }
+    }
+    strengths[r] = stack.back() * rule.weight;
+  }
+  return true;
+}
+
+bool output_fires(const Controller &controller, std::size_t output,
+                  std::span<const double> strengths) noexcept {
+  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
+    if (!(strengths[r] > 0.0)) {
+      continue;
+    }
+    const ControllerRule &rule = controller.rules[r];
+    for (std::size_t c = 0; c < rule.consequent_count; ++c) {
+      if (controller.consequents[rule.first_consequent + c].output == output) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void output_corners(const Controller &controller, std::size_t output,
+                    std::span<const double> strengths, ControllerScratch &scratch) noexcept {
+  const OutputVariable &out = controller.outputs[output];
+  gather_activated(controller, output, strengths, scratch);
+  const std::span<const ActivatedTerm> activated = scratch.activated;
+  const Domain domain = output_domain(out);
+  std::vector<double> &knots = scratch.knots;
+  std::vector<SetCorner> &corners = scratch.corners;
+  knots.clear();
+  corners.clear();
+  if (!(domain.low <= domain.high)) {
+    return;
+  }
+  knots.push_back(domain.low);
+  knots.push_back(domain.high);
+  // Every term's corners, activated or not: the knots then depend on the
+  // file alone, and each piece of B is summed the same way at every query.
+  for (const Term &term : out.variable.terms) {
+    for (const TermPoint &p : term.points) {
+      if (p.x > domain.low && p.x < domain.high) {
+        knots.push_back(p.x);
+      }
+    }
+  }
+  for (const ActivatedTerm &a : activated) {
+    if (a.activation == Activation::min && a.strength < 1.0) {
+      add_cuts(out.variable.terms[a.term], a.strength, domain.low, domain.high, knots);
+    }
+  }
+  std::sort(knots.begin(), knots.end());
+  knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+  for (std::size_t k = 0; k < knots.size(); ++k) {
+    const double x = knots[k];
+    if (k > 0) {
+      add_corner(corners, x, accumulated(out, activated, x, Side::left));
+    }
+    add_corner(corners, x, accumulated(out, activated, x, Side::larger));
+    if (k + 1 < knots.size()) {
+      add_corner(corners, x, accumulated(out, activated, x, Side::right));
+      if (activated.size() > 1 && out.accumulation == Accumulation::max) {
+        add_envelope_corners(out, activated, x, knots[k + 1], corners);
+      } else if (out.accumulation == Accumulation::bsum) {
+        add_bound_corner(out, activated, x, knots[k + 1], corners);
+      }
+    }
+  }
+  scratch.normalised_by = 1.0;
+  if (out.accumulation == Accumulation::nsum) {
+    for (const SetCorner &c : corners) {
+      scratch.normalised_by = std::max(scratch.normalised_by, c.mui);
+    }
+    for (SetCorner &c : corners) {
+      c.mui /= scratch.normalised_by;
+    }
+  }
+}
+
+double output_degree(const Controller &controller, std::size_t output,
+                     std::span<const double> strengths, double x,
+                     ControllerScratch &scratch) noexcept {
+  const OutputVariable &out = controller.outputs[output];
+  gather_activated(controller, output, strengths, scratch);
+  const double mui = accumulated(out, scratch.activated, x, Side::larger);
+  if (out.accumulation != Accumulation::nsum) {
+    return mui;
+  }
+  output_corners(controller, output, strengths, scratch);
+  return mui / scratch.normalised_by;
+}
+
+std::optional<double> crisp_output(const Controller &controller, std::size_t output,
+                                   std::span<const double> strengths,
+                                   std::optional<Defuzzifier> method,
+                                   ControllerScratch &scratch) noexcept {
+  const OutputVariable &out = controller.outputs[output];
+  const Defuzzifier chosen = method.value_or(out.method);
+  const std::optional<double> fallback =
+      out.has_default ? std::optional<double>(out.default_value) : std::nullopt;
+  if (!output_fires(controller, output, strengths)) {
+    return fallback;
+  }
+  std::optional<double> value;
+  if (chosen == Defuzzifier::cogs) {
+    gather_activated(controller, output, strengths, scratch);
+    value = singleton_centroid(out, scratch.activated);
+  } else {
+    output_corners(controller, output, strengths, scratch);
+    if (scratch.corners.empty()) {
+      return fallback;
+    }
+    switch (chosen) {
+    case Defuzzifier::cog:
+      value = centroid(scratch.corners);
+      break;
+    case Defuzzifier::coa:
+      value = bisector(scratch.corners);
+      break;
+    default:
+      value = by_maximum(scratch.corners, chosen);
+      break;
+    }
+  }
+  return value ? value : fallback;
+}
+
+} // namespace fuzzy

@@ -1,0 +1,84 @@
+// A controller read from a rule file, evaluated exactly: the degrees of the
+// inputs, each rule's strength, each output's set at a value, and its crisp
+// value in closed form, piece by piece between the set's corners.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "fuzzy/rules/controller.hpp"
+
+namespace fuzzy {
+
+// The degree of x in a term: linear between its corners, its first and last
+// degree beyond them, the larger of two degrees at a vertical edge. Each
+// degree is taken from the higher corner of its piece, y_hi - (y_hi - y_lo) *
+// |x - x_hi| / width, as the built-in sets take theirs from their peak.
+double term_degree(const Term &term, double x) noexcept;
+
+// True when x is a value of the variable: finite, and within its RANGE where
+// it has one.
+bool within_variable(const Variable &variable, double x) noexcept;
+
+// A corner of an output's set: B(x), in increasing x; two corners at one x
+// make a vertical edge.
+struct SetCorner {
+  double x;
+  double mui;
+};
+
+// One rule's consequent term, activated by the rule's strength.
+struct ActivatedTerm {
+  std::size_t term;
+  double strength;
+  Activation activation;
+};
+
+// Memory for evaluating one controller, made once when the file is read, so
+// that a query allocates nothing.
+struct ControllerScratch {
+  std::vector<double> stack;            // a condition's operands
+  std::vector<ActivatedTerm> activated; // of one output
+  std::vector<double> knots;            // where each activated term is linear
+  std::vector<SetCorner> corners;       // B
+  double normalised_by = 1.0;           // NSUM's divisor, for the last corners made
+};
+
+ControllerScratch make_scratch(const Controller &controller);
+
+// Each rule's strength at the inputs (in declaration order): its condition's
+// degree times its weight. False, with no strengths, when an input is not a
+// value of its variable. `strengths` holds one for each rule.
+bool rule_strengths(const Controller &controller, std::span<const double> inputs,
+                    std::span<double> strengths, ControllerScratch &scratch) noexcept;
+
+// True when a rule with a consequent on the output fires.
+bool output_fires(const Controller &controller, std::size_t output,
+                  std::span<const double> strengths) noexcept;
+
+// B(x) of an output: its activated terms accumulated, at any x.
+double output_degree(const Controller &controller, std::size_t output,
+                     std::span<const double> strengths, double x,
+                     ControllerScratch &scratch) noexcept;
+
+// B's corners over the output's range, into scratch.corners.
+void output_corners(const Controller &controller, std::size_t output,
+                    std::span<const double> strengths, ControllerScratch &scratch) noexcept;
+
+// The output's crisp value by a method (its own where none is given): its
+// DEFAULT where no rule fires or B has no area, none for NC.
+std::optional<double> crisp_output(const Controller &controller, std::size_t output,
+                                   std::span<const double> strengths,
+                                   std::optional<Defuzzifier> method,
+                                   ControllerScratch &scratch) noexcept;
+
+// The output's domain: its RANGE, or the span of its terms' corners.
+struct Domain {
+  double low;
+  double high;
+};
+Domain output_domain(const OutputVariable &output) noexcept;
+
+} // namespace fuzzy
