@@ -29,6 +29,12 @@ struct OptionsSeen {
   bool any_unknown_method = false;
   std::string_view stray; // the first argument that is no option of the program
   bool any_stray = false;
+  bool check = false;
+  bool cogs = false;           // --crisp=cogs
+  bool rules = false;          // --rules, with or without its file
+  std::string_view rules_file; // the last --rules' file
+  bool rules_without_file = false;
+  bool method_named = false; // --crisp=METHOD, not --crisp alone
 };
 
 constexpr std::string_view crisp_option = "--crisp";
@@ -41,9 +47,28 @@ struct MethodChoice {
   fuzzy::CrispMethod method;
 };
 
+// The methods by the names of IEC 61131-7 (COG, COA, MM or MOM, LM, RM), in
+// any case, as a rule file writes them.
+struct StandardName {
+  std::string_view name;
+  fuzzy::CrispMethod method;
+};
+
+constexpr std::array<StandardName, 6> standard_names{{{"cog", fuzzy::CrispMethod::centroid},
+                                                      {"coa", fuzzy::CrispMethod::bisector},
+                                                      {"mm", fuzzy::CrispMethod::mom},
+                                                      {"mom", fuzzy::CrispMethod::mom},
+                                                      {"lm", fuzzy::CrispMethod::som},
+                                                      {"rm", fuzzy::CrispMethod::lom}}};
+
 MethodChoice method_choice(std::string_view name) noexcept {
   if (name == all_methods_name) {
     return {true, true, fuzzy::CrispMethod::centroid};
+  }
+  for (const StandardName &standard : standard_names) {
+    if (same_letters(name, standard.name)) {
+      return {true, false, standard.method};
+    }
   }
   const auto *const known =
       std::find_if(fuzzy::crisp_methods.begin(), fuzzy::crisp_methods.end(),
@@ -58,6 +83,18 @@ MethodChoice method_choice(std::string_view name) noexcept {
 void note_crisp(std::string_view argument, OptionsSeen &seen) noexcept {
   const bool named = argument.size() > crisp_option.size();
   const std::string_view name = named ? argument.substr(crisp_option.size() + 1) : "centroid";
+  seen.method_named = seen.method_named || named;
+  if (same_letters(name, "cogs")) {
+    // Only a rule file has singletons; a second method is refused as any is.
+    if (seen.crisp && !seen.cogs && seen.other_method.empty()) {
+      seen.other_method = argument;
+    } else if (!seen.crisp) {
+      seen.crisp = true;
+      seen.cogs = true;
+      seen.crisp_argument = argument;
+    }
+    return;
+  }
   const MethodChoice choice = method_choice(name);
   if (!choice.known) {
     if (!seen.any_unknown_method) {
@@ -66,7 +103,9 @@ void note_crisp(std::string_view argument, OptionsSeen &seen) noexcept {
     }
     return;
   }
-  if (!seen.crisp) {
+  if (seen.cogs && seen.other_method.empty()) {
+    seen.other_method = argument;
+  } else if (!seen.crisp) {
     seen.crisp = true;
     seen.method = choice.method;
     seen.all_methods = choice.all;
@@ -87,7 +126,8 @@ struct Option {
   bool OptionsSeen::*seen;
 };
 
-constexpr std::array<Option, 8> options{{
+constexpr std::array<Option, 9> options{{
+    {"--check", &OptionsSeen::check},
     {"--help", &OptionsSeen::help},
     {"--version", &OptionsSeen::version},
     {"--explain", &OptionsSeen::explain},
@@ -98,8 +138,17 @@ constexpr std::array<Option, 8> options{{
     {"--keep-columns", &OptionsSeen::keep_columns},
 }};
 
+constexpr std::string_view rules_option = "--rules";
+
 // False when `argument` is no option of the program.
 bool note_option(std::string_view argument, OptionsSeen &seen) noexcept {
+  if (argument.starts_with(rules_option) && argument.size() > rules_option.size() &&
+      argument[rules_option.size()] == '=') {
+    seen.rules = true;
+    seen.rules_file = argument.substr(rules_option.size() + 1);
+    seen.rules_without_file = seen.rules_file.empty();
+    return true;
+  }
   if (is_crisp_option(argument)) {
     note_crisp(argument, seen);
     return true;
@@ -148,6 +197,21 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
   if (seen.keep_columns && !seen.csv) {
     return {.request = Request::needs_csv, .refused_argument = "--keep-columns"};
   }
+  if (seen.rules_without_file) {
+    return {.request = Request::needs_file, .refused_argument = rules_option};
+  }
+  if (!seen.rules && (seen.check || seen.cogs)) {
+    return {.request = Request::needs_rules,
+            .refused_argument = seen.check ? std::string_view("--check") : seen.crisp_argument};
+  }
+  if (seen.rules && seen.table) {
+    return {.request = Request::table_of_rules};
+  }
+  if (seen.rules && seen.keep_columns) {
+    return {.request = Request::conflicting_options,
+            .conflict_first = "--keep-columns",
+            .conflict_second = rules_option};
+  }
   if (!seen.other_method.empty()) {
     return {.request = Request::conflicting_options,
             .conflict_first = seen.crisp_argument,
@@ -163,6 +227,9 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
               .conflict_second = conflict.second_name};
     }
   }
+  if (seen.check) {
+    return {.request = Request::session, .rules_file = seen.rules_file, .check = true};
+  }
   if (seen.table) {
     return {.request = Request::table,
             .crisp = seen.crisp,
@@ -177,7 +244,10 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
           .method = seen.method,
           .all_methods = seen.all_methods,
           .keep_columns = seen.keep_columns,
-          .full_precision = seen.full_precision};
+          .full_precision = seen.full_precision,
+          .singletons = seen.cogs,
+          .method_named = seen.method_named,
+          .rules_file = seen.rules_file};
 }
 
 } // namespace
@@ -197,9 +267,15 @@ std::string_view method_meant(std::string_view argument) noexcept {
 CommandLine read_command_line(std::span<const char *const> arguments) noexcept {
   OptionsSeen seen;
   bool options_ended = false;
-  for (const std::string_view argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
     if (!options_ended && argument == end_of_options) {
       options_ended = true;
+    } else if (!options_ended && argument == rules_option) {
+      // The file is the next argument, whatever it looks like: "--rules -x.fcl".
+      seen.rules = true;
+      seen.rules_without_file = i + 1 >= arguments.size();
+      seen.rules_file = seen.rules_without_file ? std::string_view{} : arguments[++i];
     } else if ((options_ended || !note_option(argument, seen)) && !seen.any_stray) {
       seen.stray = argument;
       seen.any_stray = true;

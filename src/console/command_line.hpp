@@ -20,6 +20,9 @@ enum class Request {
   unknown_method,      // refused: --crisp=METHOD with a method it does not know
   needs_csv_or_table,  // refused: --full-precision without --csv or --table
   needs_csv,           // refused: --keep-columns without --csv
+  needs_rules,         // refused: --check or --crisp=cogs without --rules
+  needs_file,          // refused: --rules with no file after it
+  table_of_rules,      // refused: --table with --rules
   conflicting_options, // refused: two options that cannot go together
 };
 
@@ -32,6 +35,10 @@ struct CommandLine {
   bool all_methods = false;            // --crisp=all: every method's level, side by side
   bool keep_columns = false;           // --keep-columns, with --csv
   bool full_precision = false;         // --full-precision, with --csv or --table
+  bool singletons = false;             // --crisp=cogs: the centroid of singletons, with --rules
+  bool method_named = false;           // --crisp=METHOD; --crisp alone takes a rule file's own
+  std::string_view rules_file{};       // --rules FILE: a rule file's rule base, not the built-in
+  bool check = false;                  // --check, with --rules: a summary of the file
   std::string_view refused_argument{}; // set for unexpected_argument; the method
                                        // alone for unknown_method
   // Set for conflicting_options: the two options, as the message names them.
@@ -41,7 +48,9 @@ struct CommandLine {
 
 // `arguments` leaves out the program's name. The options are --help,
 // --version, --explain, --exact, --crisp[=METHOD] (METHOD one of the methods,
-// or all), --csv, --keep-columns, --table and --full-precision; "--" ends them, and the program
+// by this program's name or by IEC 61131-7's, or all; cogs with --rules),
+// --csv, --keep-columns, --table, --full-precision, --rules FILE (or
+// --rules=FILE) and --check; "--" ends them, and the program
 // takes no operands. --help anywhere before "--" wins over everything else, a stray argument
 // included, and --version over all but --help. Any other argument, and any argument after "--", is
 // then refused, so that a file name is never silently ignored; the first such argument is named.

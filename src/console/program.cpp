@@ -14,6 +14,7 @@
 #include "console/modes/query_loop.hpp"
 #include "console/output/diagnostic.hpp"
 #include "console/output/quoted_token.hpp"
+#include "console/rules/rule_modes.hpp"
 
 #ifndef FUZZY_BRAKE_VERSION
 #error "FUZZY_BRAKE_VERSION must name the project's version"
@@ -149,6 +150,14 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
     return refuse(streams, {command_line.refused_argument, " goes only with --csv or --table"});
   case Request::needs_csv:
     return refuse(streams, {command_line.refused_argument, " goes only with --csv"});
+  case Request::needs_rules:
+    return refuse(streams, {command_line.refused_argument, " goes only with --rules FILE"});
+  case Request::needs_file:
+    return refuse(streams, {"--rules needs a rule file after it"});
+  case Request::table_of_rules:
+    return refuse(streams, {"--table and --rules cannot be used together: --table writes the "
+                            "built-in rule base's integer grid, and a rule file's inputs have "
+                            "no grid; use --csv with the points you want"});
   case Request::conflicting_options:
     return refuse(streams, {command_line.conflict_first, " and ", command_line.conflict_second,
                             " cannot be used together"});
@@ -159,6 +168,9 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
                                  command_line.full_precision)
                : run_grid_table(streams, command_line.full_precision);
   case Request::csv:
+    if (!command_line.rules_file.empty()) {
+      return run_rule_file(streams, command_line);
+    }
     return run_csv_queries(streams, {.exact = command_line.exact,
                                      .crisp = command_line.crisp,
                                      .method = command_line.method,
@@ -167,6 +179,9 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
                                      .full_precision = command_line.full_precision});
   case Request::session:
     break;
+  }
+  if (!command_line.rules_file.empty()) {
+    return run_rule_file(streams, command_line);
   }
   return run_session(streams, command_line);
 }

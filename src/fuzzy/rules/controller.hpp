@@ -24,7 +24,7 @@ struct Term {
   bool singleton = false; // one point, (x, 1), of a COGS output
 };
 
-struct Variable {
+struct ControllerVariable {
   std::string name; // as declared
   bool has_range = false;
   double low = 0.0; // the RANGE, ends included
@@ -47,8 +47,8 @@ enum class Defuzzifier {
   cogs, // the centroid of singletons
 };
 
-struct OutputVariable {
-  Variable variable;
+struct ControllerOutput {
+  ControllerVariable variable;
   Defuzzifier method = Defuzzifier::cog;
   bool has_default = false; // false: NC, no value where no rule fires
   double default_value = 0.0;
@@ -86,8 +86,8 @@ struct ControllerRule {
 
 struct Controller {
   std::string name; // of the FUNCTION_BLOCK
-  std::vector<Variable> inputs;
-  std::vector<OutputVariable> outputs;
+  std::vector<ControllerVariable> inputs;
+  std::vector<ControllerOutput> outputs;
   std::vector<ConditionNode> nodes;
   std::vector<Consequent> consequents;
   std::vector<ControllerRule> rules;

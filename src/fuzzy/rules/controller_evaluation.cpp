@@ -121,8 +121,8 @@ void gather_activated(const Controller &controller, std::size_t output,
 }
 
 // B at x from the activated terms, before NSUM's normalisation.
-double accumulated(const OutputVariable &output, std::span<const ActivatedTerm> activated, double x,
-                   Side side) noexcept {
+double accumulated(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
+                   double x, Side side) noexcept {
   double sum = 0.0;
   for (const ActivatedTerm &a : activated) {
     const double mui =
@@ -169,7 +169,7 @@ void add_cuts(const Term &term, double strength, double low, double high,
 
 // The upper envelope's corners strictly inside (a, b), on which each
 // activated term is linear, from a's value to b's.
-void add_envelope_corners(const OutputVariable &output, std::span<const ActivatedTerm> activated,
+void add_envelope_corners(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
                           double a, double b, std::vector<SetCorner> &corners) {
   const auto value_at = [&](std::size_t i, double x, Side side) {
     const ActivatedTerm &t = activated[i];
@@ -216,7 +216,7 @@ void add_envelope_corners(const OutputVariable &output, std::span<const Activate
 }
 
 // Where a bounded sum reaches 1 strictly inside (a, b).
-void add_bound_corner(const OutputVariable &output, std::span<const ActivatedTerm> activated,
+void add_bound_corner(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
                       double a, double b, std::vector<SetCorner> &corners) {
   double sum_a = 0.0;
   double sum_b = 0.0;
@@ -325,7 +325,7 @@ std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier
 }
 
 // Σ w x / Σ w over the singletons, each w accumulated over its rules.
-std::optional<double> singleton_centroid(const OutputVariable &output,
+std::optional<double> singleton_centroid(const ControllerOutput &output,
                                          std::span<const ActivatedTerm> activated) noexcept {
   double weighted = 0.0;
   double weights = 0.0;
@@ -357,12 +357,12 @@ double term_degree(const Term &term, double x) noexcept {
   return sided_degree(term, x, Side::larger);
 }
 
-bool within_variable(const Variable &variable, double x) noexcept {
+bool within_variable(const ControllerVariable &variable, double x) noexcept {
   return std::isfinite(x) && (!variable.has_range || (x >= variable.low && x <= variable.high));
 }
 
-Domain output_domain(const OutputVariable &output) noexcept {
-  const Variable &v = output.variable;
+Domain output_domain(const ControllerOutput &output) noexcept {
+  const ControllerVariable &v = output.variable;
   if (v.has_range) {
     return {v.low, v.high};
   }
@@ -462,7 +462,7 @@ bool output_fires(const Controller &controller, std::size_t output,
 
 void output_corners(const Controller &controller, std::size_t output,
                     std::span<const double> strengths, ControllerScratch &scratch) noexcept {
-  const OutputVariable &out = controller.outputs[output];
+  const ControllerOutput &out = controller.outputs[output];
   gather_activated(controller, output, strengths, scratch);
   const std::span<const ActivatedTerm> activated = scratch.activated;
   const Domain domain = output_domain(out);
@@ -520,7 +520,7 @@ void output_corners(const Controller &controller, std::size_t output,
 double output_degree(const Controller &controller, std::size_t output,
                      std::span<const double> strengths, double x,
                      ControllerScratch &scratch) noexcept {
-  const OutputVariable &out = controller.outputs[output];
+  const ControllerOutput &out = controller.outputs[output];
   gather_activated(controller, output, strengths, scratch);
   const double mui = accumulated(out, scratch.activated, x, Side::larger);
   if (out.accumulation != Accumulation::nsum) {
@@ -534,7 +534,7 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
                                    std::span<const double> strengths,
                                    std::optional<Defuzzifier> method,
                                    ControllerScratch &scratch) noexcept {
-  const OutputVariable &out = controller.outputs[output];
+  const ControllerOutput &out = controller.outputs[output];
   const Defuzzifier chosen = method.value_or(out.method);
   const std::optional<double> fallback =
       out.has_default ? std::optional<double>(out.default_value) : std::nullopt;

@@ -20,7 +20,7 @@ double term_degree(const Term &term, double x) noexcept;
 
 // True when x is a value of the variable: finite, and within its RANGE where
 // it has one.
-bool within_variable(const Variable &variable, double x) noexcept;
+bool within_variable(const ControllerVariable &variable, double x) noexcept;
 
 // A corner of an output's set: B(x), in increasing x; two corners at one x
 // make a vertical edge.
@@ -79,6 +79,6 @@ struct Domain {
   double low;
   double high;
 };
-Domain output_domain(const OutputVariable &output) noexcept;
+Domain output_domain(const ControllerOutput &output) noexcept;
 
 } // namespace fuzzy

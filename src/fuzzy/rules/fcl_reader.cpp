@@ -179,7 +179,7 @@ Declared *find_declared(Parser &p, std::string_view name) {
   return nullptr;
 }
 
-Variable &variable_of(Parser &p, const Declared &d) {
+ControllerVariable &variable_of(Parser &p, const Declared &d) {
   return d.output ? p.controller.outputs[d.index].variable : p.controller.inputs[d.index];
 }
 
@@ -428,7 +428,7 @@ void parse_term(Parser &p, Declared &d, bool in_defuzzify) {
   variable_of(p, d).terms.push_back(std::move(term));
 }
 
-void parse_range(Parser &p, Variable &variable, bool &has_range) {
+void parse_range(Parser &p, ControllerVariable &variable, bool &has_range) {
   const Token keyword = p.token;
   advance(p);
   bool good = expect(p, TokenKind::assign, "':='", "after RANGE") &&
@@ -485,7 +485,7 @@ parse_choice(Parser &p, std::string_view what, const std::array<std::string_view
 
 constexpr std::array<std::string_view, 3> accumulation_words{"MAX", "BSUM", "NSUM"};
 
-void parse_default(Parser &p, OutputVariable &output) {
+void parse_default(Parser &p, ControllerOutput &output) {
   advance(p);
   if (!expect(p, TokenKind::assign, "':='", "after DEFAULT")) {
     skip_statement(p, {"END_DEFUZZIFY"});
@@ -541,8 +541,8 @@ void parse_terms_block(Parser &p, bool defuzzify) {
   }
   Declared scratch{"", defuzzify, 0, {}, false, {}, {}, std::nullopt, {}};
   Declared &target = d != nullptr ? *d : scratch;
-  Variable throwaway;
-  OutputVariable throwaway_output;
+  ControllerVariable throwaway;
+  ControllerOutput throwaway_output;
   bool has_range = false;
   while (!at_keyword(p, end) && !at_kind(p, TokenKind::end) && !p.full) {
     if (at_keyword(p, "TERM")) {
@@ -934,7 +934,7 @@ void check_whole(Parser &p) {
                (d.output ? "DEFUZZIFY" : "FUZZIFY") + " block");
       continue;
     }
-    const Variable &v = variable_of(p, d);
+    const ControllerVariable &v = variable_of(p, d);
     if (v.terms.empty()) {
       fail(p, d.terms_at, "the variable " + quoted(v.name) + " has no terms");
       continue;
@@ -942,7 +942,7 @@ void check_whole(Parser &p) {
     if (!d.output) {
       continue;
     }
-    const OutputVariable &out = p.controller.outputs[d.index];
+    const ControllerOutput &out = p.controller.outputs[d.index];
     const bool cogs = out.method == Defuzzifier::cogs;
     for (const Term &t : v.terms) {
       if (t.singleton != cogs) {

@@ -1,0 +1,445 @@
+#include "console/rules/rules_csv.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/exit_status.hpp"
+#include "console/input/number_token.hpp"
+#include "console/output/diagnostic.hpp"
+#include "console/output/number_text.hpp"
+#include "console/output/rejected_value.hpp"
+#include "console/same_letters.hpp"
+
+namespace console {
+namespace {
+
+// A line longer than this is rejected whole; a query is a few numbers.
+constexpr std::size_t longest_line = std::size_t{1} << 16;
+constexpr std::size_t skipped = static_cast<std::size_t>(-1);
+
+enum class FieldSeparator { blanks_or_comma, comma, semicolon, tab };
+
+struct CsvState {
+  LoadedRules &rules;
+  const RuleMethods *crisp; // null: degrees
+  bool full_precision;
+  const ConsoleStreams &streams;
+  std::size_t wanted; // values a query has: the inputs, and for degrees the outputs
+  FieldSeparator separator = FieldSeparator::blanks_or_comma;
+  std::vector<std::size_t> columns; // for each column of a row: the value it holds, or skipped
+  bool mapped = false;              // a header named the columns
+  std::vector<std::string_view> fields;
+  std::vector<double> values;
+  std::vector<std::optional<double>> results;
+  std::string out;
+  std::array<char, max_number_length + 1> decimal{};
+  std::size_t line_number = 0;
+  bool any_rejected = false;
+  bool write_failed = false;
+};
+
+std::string_view value_name(const CsvState &s, std::size_t i) {
+  const fuzzy::Controller &c = s.rules.controller;
+  return i < c.inputs.size() ? std::string_view(c.inputs[i].name)
+                             : std::string_view(c.outputs[i - c.inputs.size()].variable.name);
+}
+
+bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view field) noexcept {
+  while (!field.empty() && is_blank(field.front())) {
+    field.remove_prefix(1);
+  }
+  while (!field.empty() && (is_blank(field.back()) || field.back() == '\r')) {
+    field.remove_suffix(1);
+  }
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+    field = field.substr(1, field.size() - 2);
+  }
+  return field;
+}
+
+// Splits a line at its separator; a quoted field keeps its separators.
+void split(const CsvState &s, std::string_view line, std::vector<std::string_view> &fields) {
+  fields.clear();
+  if (s.separator == FieldSeparator::blanks_or_comma) {
+    std::size_t at = 0;
+    bool after_comma = false;
+    while (at < line.size()) {
+      while (at < line.size() && (is_blank(line[at]) || line[at] == '\r')) {
+        ++at;
+      }
+      if (at >= line.size()) {
+        break;
+      }
+      if (line[at] == ',') {
+        if (after_comma || fields.empty()) {
+          fields.push_back({});
+        }
+        after_comma = true;
+        ++at;
+        continue;
+      }
+      const std::size_t start = at;
+      while (at < line.size() && !is_blank(line[at]) && line[at] != ',' && line[at] != '\r') {
+        ++at;
+      }
+      fields.push_back(line.substr(start, at - start));
+      after_comma = false;
+    }
+    if (after_comma) {
+      fields.push_back({});
+    }
+    return;
+  }
+  const char separator = s.separator == FieldSeparator::comma       ? ','
+                         : s.separator == FieldSeparator::semicolon ? ';'
+                                                                    : '\t';
+  std::size_t start = 0;
+  bool quoted = false;
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    if (at < line.size() && line[at] == '"') {
+      quoted = !quoted;
+    } else if (at == line.size() || (line[at] == separator && !quoted)) {
+      fields.push_back(trimmed(line.substr(start, at - start)));
+      start = at + 1;
+    }
+  }
+}
+
+// The value a header's field names: an input, or for degrees an output.
+std::size_t named_value(const CsvState &s, std::string_view field) {
+  for (std::size_t i = 0; i < s.wanted; ++i) {
+    if (same_letters(trimmed(field), value_name(s, i))) {
+      return i;
+    }
+  }
+  return skipped;
+}
+
+void put(CsvState &s, std::string_view text) { s.out.append(text); }
+
+void put_number(CsvState &s, double value) {
+  std::array<char, longest_exact_number_text> text{};
+  char *end = s.full_precision ? put_exact_number_text(text.data(), value)
+                               : put_number_text(text.data(), value);
+  s.out.append(text.data(), end);
+}
+
+bool flush(CsvState &s) {
+  if (s.write_failed) {
+    return false;
+  }
+  if (!s.out.empty() && !write_out(s.streams, s.out)) {
+    s.write_failed = true;
+  }
+  s.out.clear();
+  return !s.write_failed;
+}
+
+void write_header(CsvState &s) {
+  const fuzzy::Controller &c = s.rules.controller;
+  for (const fuzzy::ControllerVariable &v : c.inputs) {
+    put(s, v.name);
+    put(s, ",");
+  }
+  for (const fuzzy::ControllerOutput &o : c.outputs) {
+    put(s, o.variable.name);
+    put(s, s.crisp == nullptr && c.outputs.size() > 1 ? "," + o.variable.name + "_mui," : ",");
+  }
+  put(s, s.crisp == nullptr && c.outputs.size() == 1 ? "total_mui,status\n" : "status\n");
+}
+
+// A rejected line's row: every field empty.
+void write_rejected_row(CsvState &s) {
+  const fuzzy::Controller &c = s.rules.controller;
+  s.out.append(c.inputs.size() + c.outputs.size() * (s.crisp == nullptr ? 2 : 1), ',');
+  put(s, "rejected\n");
+  s.any_rejected = true;
+}
+
+void reject(CsvState &s, std::string_view why_a, std::string_view why_b = {},
+            std::string_view why_c = {}) {
+  Diagnostic line = start_diagnostic();
+  append(line, "line ");
+  append_number(line, s.line_number);
+  append(line, ": ");
+  append(line, why_a);
+  append(line, why_b);
+  append(line, why_c);
+  write_diagnostic(s.streams.err, line);
+  write_rejected_row(s);
+}
+
+// A field as a number, a decimal comma read as a point after a semicolon header.
+ParsedNumber field_number(CsvState &s, std::string_view field) {
+  if (s.separator == FieldSeparator::semicolon && field.size() <= max_number_length &&
+      std::count(field.begin(), field.end(), ',') == 1 &&
+      field.find('.') == std::string_view::npos) {
+    std::replace_copy(field.begin(), field.end(), s.decimal.begin(), ',', '.');
+    return parse_number(std::string_view(s.decimal.data(), field.size()));
+  }
+  return parse_number(field);
+}
+
+void write_answer(CsvState &s, bool inside) {
+  const fuzzy::Controller &c = s.rules.controller;
+  const std::size_t inputs = c.inputs.size();
+  for (std::size_t i = 0; i < inputs; ++i) {
+    put_number(s, s.values[i]);
+    put(s, ",");
+  }
+  if (s.crisp == nullptr) {
+    for (std::size_t o = 0; o < c.outputs.size(); ++o) {
+      put_number(s, s.values[inputs + o]);
+      put(s, ",");
+      if (inside) {
+        put_number(s, *s.results[o]);
+      }
+      put(s, ",");
+    }
+    put(s, inside ? "ok\n" : "outside\n");
+    return;
+  }
+  bool all = true;
+  for (std::size_t o = 0; o < c.outputs.size(); ++o) {
+    if (inside && s.results[o]) {
+      put_number(s, *s.results[o]);
+    }
+    all = all && s.results[o].has_value();
+    put(s, ",");
+  }
+  put(s, !inside ? "outside\n" : all ? "ok\n" : "no_rule\n");
+}
+
+void answer(CsvState &s) {
+  LoadedRules &r = s.rules;
+  const fuzzy::Controller &c = r.controller;
+  const std::size_t inputs = c.inputs.size();
+  std::copy_n(s.values.begin(), inputs, r.inputs.begin());
+  bool inside = fuzzy::rule_strengths(c, r.inputs, r.strengths, r.scratch);
+  for (std::size_t o = 0; o < c.outputs.size(); ++o) {
+    s.results[o].reset();
+    if (!inside) {
+      continue;
+    }
+    if (s.crisp == nullptr) {
+      const double x = s.values[inputs + o];
+      if (!fuzzy::within_variable(c.outputs[o].variable, x)) {
+        inside = false;
+        continue;
+      }
+      s.results[o] = fuzzy::output_degree(c, o, r.strengths, x, r.scratch);
+    } else {
+      s.results[o] = fuzzy::crisp_output(c, o, r.strengths, s.crisp->methods.front(), r.scratch);
+    }
+  }
+  write_answer(s, inside);
+}
+
+void take_query(CsvState &s, std::string_view line) {
+  split(s, line, s.fields);
+  if (s.fields.empty()) {
+    return; // a blank line is no query
+  }
+  const std::size_t count = s.mapped ? s.columns.size() : s.wanted;
+  if (s.fields.size() != count) {
+    const std::string found = std::to_string(s.fields.size());
+    reject(s, s.fields.size() < count ? "only " : "", found,
+           s.fields.size() == 1 ? " field; a query has " + std::to_string(count)
+                                : " fields; a query has " + std::to_string(count));
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t value = s.mapped ? s.columns[k] : k;
+    if (value == skipped) {
+      continue;
+    }
+    const std::string_view field = trimmed(s.fields[k]);
+    const ParsedNumber parsed = field_number(s, field);
+    if (parsed.reading != Reading::number) {
+      Diagnostic message = start_diagnostic();
+      append(message, "line ");
+      append_number(message, s.line_number);
+      append(message, ": ");
+      append_rejected_value(message, value_name(s, value), field, parsed.reading);
+      write_diagnostic(s.streams.err, message);
+      write_rejected_row(s);
+      return;
+    }
+    s.values[value] = parsed.value;
+  }
+  answer(s);
+}
+
+bool looks_numeric(std::string_view field) {
+  return parse_number(trimmed(field)).reading == Reading::number;
+}
+
+// The first line: a header if a field names a value and none is a number,
+// its separator the one by which it splits into names.
+bool take_header(CsvState &s, std::string_view line) {
+  constexpr std::array<FieldSeparator, 3> delimited{FieldSeparator::comma,
+                                                    FieldSeparator::semicolon, FieldSeparator::tab};
+  for (const FieldSeparator separator : delimited) {
+    s.separator = separator;
+    split(s, line, s.fields);
+    const bool names = std::any_of(s.fields.begin(), s.fields.end(), [&](std::string_view f) {
+      return named_value(s, f) != skipped;
+    });
+    const bool numbers = std::any_of(s.fields.begin(), s.fields.end(), looks_numeric);
+    if (names && !numbers && s.fields.size() > 1) {
+      break;
+    }
+    s.separator = FieldSeparator::blanks_or_comma;
+  }
+  split(s, line, s.fields);
+  const bool names = std::any_of(s.fields.begin(), s.fields.end(),
+                                 [&](std::string_view f) { return named_value(s, f) != skipped; });
+  const bool numbers = std::any_of(s.fields.begin(), s.fields.end(), looks_numeric);
+  if (!names || numbers) {
+    s.separator = FieldSeparator::blanks_or_comma;
+    return false;
+  }
+  s.columns.clear();
+  for (const std::string_view field : s.fields) {
+    const std::size_t value = named_value(s, field);
+    const bool repeated =
+        value != skipped && std::find(s.columns.begin(), s.columns.end(), value) != s.columns.end();
+    s.columns.push_back(repeated ? skipped : value);
+  }
+  s.mapped = true;
+  return true;
+}
+
+// The header's missing column, if it lacks one.
+std::optional<std::size_t> missing_column(const CsvState &s) {
+  for (std::size_t i = 0; i < s.wanted; ++i) {
+    if (std::find(s.columns.begin(), s.columns.end(), i) == s.columns.end()) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string needed_names(const CsvState &s) {
+  std::string text;
+  for (std::size_t i = 0; i < s.wanted; ++i) {
+    text += (i == 0 ? "" : i + 1 == s.wanted ? " and " : ", ") + std::string(value_name(s, i));
+  }
+  return text;
+}
+
+enum class LineStatus { go_on, stop };
+
+LineStatus take_line(CsvState &s, std::string_view line, bool overlong) {
+  ++s.line_number;
+  if (overlong) {
+    reject(s, "longer than ", std::to_string(longest_line >> 10), " KiB");
+    return LineStatus::go_on;
+  }
+  if (s.line_number == 1 && take_header(s, line)) {
+    if (const std::optional<std::size_t> missing = missing_column(s)) {
+      Diagnostic d = start_diagnostic();
+      append(d, "line 1: the header names no ");
+      append(d, value_name(s, *missing));
+      append(d, " column; it needs ");
+      append(d, needed_names(s));
+      write_diagnostic(s.streams.err, d);
+      s.any_rejected = true;
+      return LineStatus::stop;
+    }
+    return LineStatus::go_on;
+  }
+  take_query(s, line);
+  return LineStatus::go_on;
+}
+
+} // namespace
+
+int run_rules_csv(LoadedRules &rules, const RuleMethods *crisp, bool full_precision,
+                  const ConsoleStreams &streams) {
+  std::streambuf *input = streams.in.rdbuf();
+  if (input == nullptr) {
+    report(streams, "cannot read standard input: ", error_text(EBADF));
+    return exit_fault;
+  }
+  const fuzzy::Controller &c = rules.controller;
+  CsvState s{rules,
+             crisp,
+             full_precision,
+             streams,
+             c.inputs.size() + (crisp == nullptr ? c.outputs.size() : 0),
+             FieldSeparator::blanks_or_comma,
+             {},
+             false,
+             {},
+             {},
+             {},
+             {},
+             {}};
+  s.values.assign(c.inputs.size() + c.outputs.size(), 0.0);
+  s.results.assign(c.outputs.size(), std::nullopt);
+  s.fields.reserve(64);
+  s.out.reserve(std::size_t{1} << 17);
+  write_header(s);
+  std::string line;
+  line.reserve(longest_line);
+  std::vector<char> chunk(std::size_t{1} << 16);
+  bool overlong = false;
+  bool stopped = false;
+  int read_error = 0;
+  for (;;) {
+    errno = 0;
+    const std::streamsize got =
+        input->sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    if (got <= 0) {
+      if (streams.in_file != nullptr && std::ferror(streams.in_file) != 0) {
+        read_error = errno;
+      }
+      break;
+    }
+    std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+    while (!bytes.empty() && !stopped) {
+      const std::size_t end = bytes.find('\n');
+      const std::string_view part = bytes.substr(0, end);
+      if (line.size() + part.size() > longest_line) {
+        overlong = true;
+      } else if (!overlong) {
+        line.append(part);
+      }
+      if (end == std::string_view::npos) {
+        break;
+      }
+      bytes.remove_prefix(end + 1);
+      stopped = take_line(s, line, overlong) == LineStatus::stop;
+      line.clear();
+      overlong = false;
+      if (s.out.size() >= (std::size_t{1} << 16) && !flush(s)) {
+        return exit_fault;
+      }
+    }
+    if (stopped) {
+      break;
+    }
+  }
+  if (!stopped && (!line.empty() || overlong)) {
+    take_line(s, line, overlong);
+  }
+  if (!flush(s)) {
+    return exit_fault;
+  }
+  if (read_error != 0 || (streams.in_file != nullptr && std::ferror(streams.in_file) != 0)) {
+    report(streams, "cannot read standard input: ", error_text(read_error));
+    return exit_fault;
+  }
+  return s.any_rejected ? exit_fault : exit_all_read;
+}
+
+} // namespace console
