@@ -151,7 +151,7 @@ double six_moment(std::span<const fuzzy::SetCorner> c) noexcept {
   return sum;
 }
 
-void write_method(std::ostream &out, const LoadedRules &rules, std::size_t output,
+void write_method(std::ostream &out, LoadedRules &rules, std::size_t output,
                   fuzzy::Defuzzifier method, double value) {
   const std::span<const fuzzy::SetCorner> corners = rules.scratch.corners;
   const double area = twice_area(corners) / 2.0;
@@ -167,11 +167,16 @@ void write_method(std::ostream &out, const LoadedRules &rules, std::size_t outpu
     return;
   case fuzzy::Defuzzifier::cogs: {
     const fuzzy::ControllerOutput &o = rules.controller.outputs[output];
-    out << "the singletons' weighted mean";
+    std::string weighted;
+    std::string weights;
     for (const fuzzy::Term &t : o.variable.terms) {
-      out << ' ' << t.name << '@' << briefly(t.points.front().x);
+      const double x = t.points.front().x;
+      const double w =
+          fuzzy::output_degree(rules.controller, output, rules.strengths, x, rules.scratch);
+      weighted += (weighted.empty() ? "" : " + ") + briefly(w) + " * " + briefly(x);
+      weights += (weights.empty() ? "" : " + ") + briefly(w);
     }
-    out << " = " << briefly(value) << '\n';
+    out << "(" << weighted << ") / (" << weights << ") = " << briefly(value) << '\n';
     return;
   }
   default:
@@ -304,7 +309,9 @@ void write_crisp_reasoning(std::ostream &out, LoadedRules &rules, std::size_t ou
     return;
   }
   fuzzy::output_corners(rules.controller, output, rules.strengths, rules.scratch);
-  write_corners(out, rules.scratch.corners);
+  if (o.method != fuzzy::Defuzzifier::cogs) {
+    write_corners(out, rules.scratch.corners);
+  }
   for (std::size_t m = 0; m < methods.size(); ++m) {
     const fuzzy::Defuzzifier method = methods[m].value_or(o.method);
     if (values[m]) {

@@ -43,11 +43,13 @@ double sided_degree(const Term &term, double x, Side side) noexcept {
       ++last;
       larger = std::max(larger, last->y);
     }
+    // Beyond the first and the last corner the term holds their degrees, so
+    // the limits from either side are the degrees of the corners on that side.
     switch (side) {
     case Side::left:
-      return first == points.begin() ? larger : first->y;
+      return first->y;
     case Side::right:
-      return last + 1 == points.end() ? larger : last->y;
+      return last->y;
     case Side::larger:
       return larger;
     }

@@ -101,13 +101,33 @@ void fail(Parser &p, Where at, std::string message) {
   p.full = p.errors.size() >= most_reported_errors;
 }
 
-void advance(Parser &p) noexcept { p.token = next_token(p.lexer); }
+void advance(Parser &p) {
+  p.token = next_token(p.lexer);
+  if (p.token.kind == TokenKind::bad &&
+      (p.token.text.starts_with("(*") || p.token.text.starts_with("/*"))) {
+    fail(p, where(p.token), "the comment is never closed");
+    p.full = true; // the rest of the file is the comment's
+    p.token.kind = TokenKind::end;
+  }
+}
 
 bool at_keyword(const Parser &p, std::string_view keyword) noexcept {
   return is_keyword(p.token, keyword);
 }
 
 bool at_kind(const Parser &p, TokenKind kind) noexcept { return p.token.kind == kind; }
+
+// True at a keyword that begins a block, or ends the function block: a
+// block that meets one has lost its END_ keyword.
+bool at_block_start(const Parser &p) noexcept {
+  for (const std::string_view keyword :
+       {"VAR_INPUT", "VAR_OUTPUT", "FUZZIFY", "DEFUZZIFY", "RULEBLOCK", "END_FUNCTION_BLOCK"}) {
+    if (at_keyword(p, keyword)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Takes the mark or keyword expected; otherwise says what was found.
 bool expect(Parser &p, TokenKind kind, std::string_view shown, std::string_view context) {
@@ -143,6 +163,9 @@ void skip_statement(Parser &p, std::initializer_list<std::string_view> stops) {
       if (at_keyword(p, stop)) {
         return;
       }
+    }
+    if (at_block_start(p)) {
+      return;
     }
     advance(p);
   }
@@ -188,7 +211,8 @@ ControllerVariable &variable_of(Parser &p, const Declared &d) {
 void parse_declarations(Parser &p, bool output) {
   const Token opening = p.token;
   advance(p);
-  while (!at_keyword(p, "END_VAR") && !at_kind(p, TokenKind::end) && !p.full) {
+  while (!at_keyword(p, "END_VAR") && !at_kind(p, TokenKind::end) && !at_block_start(p) &&
+         !p.full) {
     const Token name = p.token;
     if (!is_name(name)) {
       fail(p, where(name), "expected a variable's name, found " + found(name));
@@ -204,11 +228,11 @@ void parse_declarations(Parser &p, bool output) {
       fail(p, where(p.token),
            "the variable " + quoted(name.text) + " is of type " + found(p.token) +
                "; variables are REAL");
-      skip_statement(p, {"END_VAR"});
-      continue;
+      skip_statement(p, {"END_VAR"}); // declared all the same, so that its uses say nothing more
+    } else {
+      advance(p);
+      expect(p, TokenKind::semicolon, "';'", "after REAL");
     }
-    advance(p);
-    expect(p, TokenKind::semicolon, "';'", "after REAL");
     if (const Declared *before = find_declared(p, name.text)) {
       fail(p, where(name),
            "the variable " + quoted(name.text) + " is declared twice (first at line " +
@@ -228,6 +252,9 @@ void parse_declarations(Parser &p, bool output) {
     p.declared.push_back(std::move(d));
   }
   if (!at_keyword(p, "END_VAR")) {
+    if (p.full) {
+      return;
+    }
     fail(p, where(p.token),
          std::string(output ? "VAR_OUTPUT" : "VAR_INPUT") + " (line " +
              std::to_string(opening.line) + ") has no END_VAR, found " + found(p.token));
@@ -307,14 +334,12 @@ void parse_term(Parser &p, Declared &d, bool in_defuzzify) {
     return;
   }
   advance(p);
-  if (!expect(p, TokenKind::assign, "':='", "after the term's name")) {
-    skip_statement(p, {"END_FUZZIFY", "END_DEFUZZIFY"});
-    return;
-  }
   Term term{std::string(name.text), {}, false};
   std::vector<Where> at;
-  bool good = true;
-  if (at_kind(p, TokenKind::open)) {
+  bool good = expect(p, TokenKind::assign, "':='", "after the term's name");
+  if (!good) {
+    // said; the term is kept by name below
+  } else if (at_kind(p, TokenKind::open)) {
     while (at_kind(p, TokenKind::open) && good) {
       advance(p);
       const Where point_at = where(p.token);
@@ -358,18 +383,18 @@ void parse_term(Parser &p, Declared &d, bool in_defuzzify) {
                   : "unknown term shape " + quoted(shape.text) +
                         " (a point list, TRIAN, TRAPE, Triangle, Trapezoid, Rectangle, Ramp or "
                         "Discrete)");
-      skip_statement(p, {"END_FUZZIFY", "END_DEFUZZIFY"});
-      return;
+      good = false;
     }
     std::vector<double> values;
-    while (good && (at_kind(p, TokenKind::number) || is_keyword(p.token, "nan") ||
-                    is_keyword(p.token, "inf"))) {
+    while (good && known != point_shapes.end() &&
+           (at_kind(p, TokenKind::number) || is_keyword(p.token, "nan") ||
+            is_keyword(p.token, "inf"))) {
       at.push_back(where(p.token));
       const std::optional<double> v = number(p, "a corner");
       good = v.has_value();
       values.push_back(v.value_or(0.0));
     }
-    const bool pairs = known->numbers == 0;
+    const bool pairs = good && known->numbers == 0;
     if (good &&
         (pairs ? values.size() < 2 || values.size() % 2 != 0 : values.size() != known->numbers)) {
       fail(p, where(shape),
@@ -405,20 +430,18 @@ void parse_term(Parser &p, Declared &d, bool in_defuzzify) {
     fail(p, where(p.token), "expected the term's points, found " + found(p.token));
     good = false;
   }
-  if (!good) {
-    skip_statement(p, {"END_FUZZIFY", "END_DEFUZZIFY"});
-    return;
-  }
-  if (term.points.empty()) {
+  if (good && term.points.empty()) {
     fail(p, where(name), "the term " + quoted(name.text) + " has no points");
-    skip_statement(p, {"END_FUZZIFY", "END_DEFUZZIFY"});
-    return;
+    good = false;
   }
-  if (!term.singleton && !check_corners(p, term.points, at, name.text)) {
+  good = good && (term.singleton || check_corners(p, term.points, at, name.text));
+  if (!good) {
+    // Kept by name, refused as it is, so that the rules that use it say nothing more.
     skip_statement(p, {"END_FUZZIFY", "END_DEFUZZIFY"});
-    return;
+    term.points.clear();
+  } else {
+    expect(p, TokenKind::semicolon, "';'", "after the term");
   }
-  expect(p, TokenKind::semicolon, "';'", "after the term");
   const std::string key = folded(name.text);
   if (std::find(d.term_keys.begin(), d.term_keys.end(), key) != d.term_keys.end()) {
     fail(p, where(name), "the term " + quoted(name.text) + " is defined twice");
@@ -544,7 +567,7 @@ void parse_terms_block(Parser &p, bool defuzzify) {
   ControllerVariable throwaway;
   ControllerOutput throwaway_output;
   bool has_range = false;
-  while (!at_keyword(p, end) && !at_kind(p, TokenKind::end) && !p.full) {
+  while (!at_keyword(p, end) && !at_kind(p, TokenKind::end) && !at_block_start(p) && !p.full) {
     if (at_keyword(p, "TERM")) {
       advance(p);
       if (d != nullptr) {
@@ -629,7 +652,14 @@ bool parse_is(Parser &p, RawIs &is, bool &negated, bool consequent) {
     return false;
   }
   advance(p);
-  if (is_name(p.token) && !is_rule_word(p.token)) {
+  // A hedge is a word before the term; any other name there is a word
+  // missing between, which the caller names.
+  static constexpr std::array<std::string_view, 12> hedges{
+      "very",   "somewhat", "extremely",    "seldom", "slightly", "rather",
+      "fairly", "quite",    "more_or_less", "any",    "plus",     "minus"};
+  const bool hedge = std::any_of(hedges.begin(), hedges.end(),
+                                 [&](std::string_view h) { return is_keyword(is.term, h); });
+  if (hedge && is_name(p.token) && !is_rule_word(p.token)) {
     fail(p, where(is.term),
          "the hedge " + quoted(is.term.text) + " before " + quoted(p.token.text) +
              " is not evaluated");
@@ -762,7 +792,8 @@ void parse_rule_block(Parser &p) {
   const std::size_t block = p.blocks.size();
   p.blocks.push_back({});
   const std::initializer_list<std::string_view> stops{"END_RULEBLOCK", "RULE"};
-  while (!at_keyword(p, "END_RULEBLOCK") && !at_kind(p, TokenKind::end) && !p.full) {
+  while (!at_keyword(p, "END_RULEBLOCK") && !at_kind(p, TokenKind::end) && !at_block_start(p) &&
+         !p.full) {
     RawBlock &b = p.blocks[block];
     if (at_keyword(p, "AND")) {
       static constexpr std::array<std::string_view, 3> words{"MIN", "PROD", "BDIF"};
@@ -959,6 +990,9 @@ void check_whole(Parser &p) {
       fail(p, d.terms_at,
            "the output " + quoted(v.name) + " has no RANGE and its terms span no width");
     }
+  }
+  if (!p.errors.empty()) {
+    return; // an empty rule base is then most likely what those errors left
   }
   if (p.controller.inputs.empty()) {
     fail(p, {p.token.line, p.token.column}, "the rule base has no VAR_INPUT variable");

@@ -1,0 +1,216 @@
+// A rule file's rule base evaluated by hand: each operator, each method,
+// WITH and NOT, vertical edges, plateaus, DEFAULT and NC, each to its fraction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzzy/rules/controller_evaluation.hpp"
+#include "fuzzy/rules/fcl_reader.hpp"
+
+namespace {
+
+using fuzzy::Defuzzifier;
+
+// Inputs a and b over 0 to 4 with terms that are the value itself over 4
+// (up) and its complement (down); output z over 0 to 4 with the terms given.
+std::string controller_text(const std::string &block, const std::string &output_terms,
+                            const std::string &output_extra = "") {
+  return "FUNCTION_BLOCK t\n"
+         "VAR_INPUT a : REAL; b : REAL; END_VAR\n"
+         "VAR_OUTPUT z : REAL; END_VAR\n"
+         "FUZZIFY a RANGE := (0 .. 4); TERM up := (0, 0) (4, 1); TERM down := (0, 1) (4, 0); "
+         "END_FUZZIFY\n"
+         "FUZZIFY b RANGE := (0 .. 4); TERM up := (0, 0) (4, 1); TERM down := (0, 1) (4, 0); "
+         "END_FUZZIFY\n"
+         "DEFUZZIFY z RANGE := (0 .. 4); " +
+         output_terms + output_extra +
+         " END_DEFUZZIFY\n"
+         "RULEBLOCK r " +
+         block + " END_RULEBLOCK\nEND_FUNCTION_BLOCK\n";
+}
+
+struct Evaluated {
+  fuzzy::Controller controller;
+  fuzzy::ControllerScratch scratch;
+  std::vector<double> strengths;
+};
+
+Evaluated evaluate(const std::string &text, std::vector<double> inputs) {
+  fuzzy::RuleFileReading reading = fuzzy::read_rule_text(text);
+  EXPECT_TRUE(reading.errors.empty()) << (reading.errors.empty() ? "" : reading.errors[0].message);
+  Evaluated e{std::move(reading.controller), {}, {}};
+  e.scratch = fuzzy::make_scratch(e.controller);
+  e.strengths.assign(e.controller.rules.size(), 0.0);
+  EXPECT_TRUE(fuzzy::rule_strengths(e.controller, inputs, e.strengths, e.scratch));
+  return e;
+}
+
+struct StrengthCase {
+  const char *block;
+  double a;
+  double b;
+  double strength;
+};
+
+// a = 2 and b = 1 are up 0.5 and 0.25 (down 0.5 and 0.75), exact in binary.
+TEST(ControllerEvaluation, EachOperatorToItsFraction) {
+  const std::vector<StrengthCase> cases{
+      {"RULE 1 : IF a IS up AND b IS up THEN z IS one;", 2, 1, 0.25},
+      {"AND : PROD; RULE 1 : IF a IS up AND b IS up THEN z IS one;", 2, 1, 0.125},
+      {"AND : BDIF; RULE 1 : IF a IS up AND b IS up THEN z IS one;", 2, 1, 0.0},
+      {"AND : BDIF; RULE 1 : IF a IS up AND b IS up THEN z IS one;", 3, 2, 0.25},
+      {"RULE 1 : IF a IS up OR b IS up THEN z IS one;", 2, 1, 0.5},
+      {"AND : PROD; RULE 1 : IF a IS up OR b IS up THEN z IS one;", 2, 1, 0.625},
+      {"OR : ASUM; RULE 1 : IF a IS up OR b IS up THEN z IS one;", 2, 1, 0.625},
+      {"OR : BSUM; RULE 1 : IF a IS up OR b IS up THEN z IS one;", 3, 2, 1.0},
+      {"OR : BSUM; RULE 1 : IF a IS up OR b IS up THEN z IS one;", 2, 1, 0.75},
+      {"RULE 1 : IF NOT a IS up THEN z IS one;", 1, 0, 0.75},
+      {"RULE 1 : IF a IS NOT up THEN z IS one;", 1, 0, 0.75},
+      {"RULE 1 : IF a IS up THEN z IS one WITH 0.5;", 3, 0, 0.375},
+      {"RULE 1 : IF a IS up OR b IS up AND b IS down THEN z IS one;", 2, 1, 0.5},
+      {"RULE 1 : IF (a IS up OR b IS up) AND b IS down THEN z IS one;", 2, 1, 0.5},
+      {"RULE 1 : IF (a IS down OR b IS up) AND NOT (a IS up) THEN z IS one;", 1, 1, 0.75},
+  };
+  for (const StrengthCase &c : cases) {
+    const Evaluated e =
+        evaluate(controller_text(c.block, "TERM one := (0, 1) (4, 1);"), {c.a, c.b});
+    EXPECT_EQ(e.strengths[0], c.strength) << c.block << " at " << c.a << ", " << c.b;
+  }
+}
+
+TEST(ControllerEvaluation, AValueOutsideItsRangeHasNoStrengths) {
+  const fuzzy::RuleFileReading reading = fuzzy::read_rule_text(
+      controller_text("RULE 1 : IF a IS up THEN z IS one;", "TERM one := (0, 1) (4, 1);"));
+  fuzzy::ControllerScratch scratch = fuzzy::make_scratch(reading.controller);
+  std::vector<double> strengths(1);
+  for (const double a : {-0.001, 4.001, std::nan(""), HUGE_VAL}) {
+    const std::vector<double> inputs{a, 1.0};
+    EXPECT_FALSE(fuzzy::rule_strengths(reading.controller, inputs, strengths, scratch)) << a;
+  }
+  const std::vector<double> ends{4.0, 0.0};
+  EXPECT_TRUE(fuzzy::rule_strengths(reading.controller, ends, strengths, scratch));
+}
+
+struct MethodCase {
+  const char *terms;
+  const char *block; // the rules, at a = 4 (up 1, down 0) and b = 2 (0.5 each)
+  Defuzzifier method;
+  double expected;
+};
+
+TEST(ControllerEvaluation, EachMethodToItsFraction) {
+  const std::string full = "RULE 1 : IF a IS up THEN z IS t;";
+  const std::string half = "RULE 1 : IF b IS up THEN z IS t;";
+  const std::string both =
+      "ACT : PROD; RULE 1 : IF a IS up THEN z IS p; RULE 2 : IF a IS up THEN z IS q;";
+  const std::vector<MethodCase> cases{
+      // A trapezoid, whole: its middle, its plateau's ends.
+      {"TERM t := TRAPE 0 1 3 4;", full.c_str(), Defuzzifier::cog, 2.0},
+      {"TERM t := TRAPE 0 1 3 4;", full.c_str(), Defuzzifier::coa, 2.0},
+      {"TERM t := TRAPE 0 1 3 4;", full.c_str(), Defuzzifier::lm, 1.0},
+      {"TERM t := TRAPE 0 1 3 4;", full.c_str(), Defuzzifier::rm, 3.0},
+      {"TERM t := TRAPE 0 1 3 4;", full.c_str(), Defuzzifier::mm, 2.0},
+      // Cut at 0.5 (ACT : MIN): the plateau widens to 0.5 .. 3.5.
+      {"TERM t := TRAPE 0 1 3 4;", half.c_str(), Defuzzifier::lm, 0.5},
+      {"TERM t := TRAPE 0 1 3 4;", half.c_str(), Defuzzifier::rm, 3.5},
+      // A triangle (0, 0) (1, 1) (4, 0): centroid 5/3, the bisector 4 - sqrt(6).
+      {"TERM t := TRIAN 0 1 4;", full.c_str(), Defuzzifier::cog, 5.0 / 3.0},
+      {"TERM t := TRIAN 0 1 4;", full.c_str(), Defuzzifier::coa, 4.0 - std::sqrt(6.0)},
+      {"TERM t := TRIAN 0 1 4;", full.c_str(), Defuzzifier::mm, 1.0},
+      // Vertical edges: a rectangle from 1 to 3.
+      {"TERM t := Rectangle 1 3;", full.c_str(), Defuzzifier::cog, 2.0},
+      {"TERM t := Rectangle 1 3;", full.c_str(), Defuzzifier::coa, 2.0},
+      {"TERM t := Rectangle 1 3;", full.c_str(), Defuzzifier::lm, 1.0},
+      {"TERM t := Rectangle 1 3;", full.c_str(), Defuzzifier::rm, 3.0},
+      // A step up at 1 to 1/2 and at 3 to 1: area 1 + 1, moment 2 + 3.5.
+      {"TERM t := (1, 0) (1, 0.5) (3, 0.5) (3, 1) (4, 1);", full.c_str(), Defuzzifier::cog,
+       5.5 / 2.0},
+      {"TERM t := (1, 0) (1, 0.5) (3, 0.5) (3, 1) (4, 1);", full.c_str(), Defuzzifier::coa, 3.0},
+      {"TERM t := (1, 0) (1, 0.5) (3, 0.5) (3, 1) (4, 1);", full.c_str(), Defuzzifier::lm, 3.0},
+      // Two peaks of one height: the maxima's plateau is the span between them.
+      {"TERM p := TRIAN 0 1 2; TERM q := TRIAN 2 3 4;", both.c_str(), Defuzzifier::lm, 1.0},
+      {"TERM p := TRIAN 0 1 2; TERM q := TRIAN 2 3 4;", both.c_str(), Defuzzifier::rm, 3.0},
+      {"TERM p := TRIAN 0 1 2; TERM q := TRIAN 2 3 4;", both.c_str(), Defuzzifier::mm, 2.0},
+      {"TERM p := TRIAN 0 1 2; TERM q := TRIAN 2 3 4;", both.c_str(), Defuzzifier::cog, 2.0},
+  };
+  for (const MethodCase &c : cases) {
+    Evaluated e = evaluate(controller_text(c.block, c.terms), {4.0, 2.0});
+    const std::optional<double> got =
+        fuzzy::crisp_output(e.controller, 0, e.strengths, c.method, e.scratch);
+    ASSERT_TRUE(got.has_value()) << c.terms;
+    EXPECT_NEAR(*got, c.expected, 4e-16 * 4) << c.terms << " " << static_cast<int>(c.method);
+  }
+}
+
+TEST(ControllerEvaluation, TheAccumulationsSumAndNormalise) {
+  // Two triangles at full strength, overlapping from 1 to 4: between 2 and 3
+  // their sum is 1.5 throughout.
+  const std::string terms = "TERM p := TRIAN 0 2 4; TERM q := TRIAN 1 3 5;";
+  const std::string rules = "RULE 1 : IF a IS up THEN z IS p; RULE 2 : IF a IS up THEN z IS q;";
+  struct Case {
+    const char *accu;
+    double x;
+    double mui;
+  };
+  for (const Case &c : std::vector<Case>{{"MAX", 2.5, 0.75},
+                                         {"MAX", 0.5, 0.25},
+                                         {"BSUM", 2.5, 1.0},
+                                         {"BSUM", 1.5, 1.0},
+                                         {"BSUM", 0.5, 0.25},
+                                         {"NSUM", 2.5, 1.0},
+                                         {"NSUM", 0.5, 0.25 / 1.5}}) {
+    Evaluated e = evaluate(controller_text("ACCU : " + std::string(c.accu) + "; " + rules, terms),
+                           {4.0, 2.0});
+    EXPECT_DOUBLE_EQ(fuzzy::output_degree(e.controller, 0, e.strengths, c.x, e.scratch), c.mui)
+        << c.accu << " at " << c.x;
+  }
+}
+
+TEST(ControllerEvaluation, ActivationCutsOrScales) {
+  const std::string terms = "TERM t := TRIAN 0 2 4;";
+  Evaluated cut = evaluate(controller_text("RULE 1 : IF b IS up THEN z IS t;", terms), {0, 2});
+  Evaluated scaled =
+      evaluate(controller_text("ACT : PROD; RULE 1 : IF b IS up THEN z IS t;", terms), {0, 2});
+  EXPECT_EQ(fuzzy::output_degree(cut.controller, 0, cut.strengths, 2.0, cut.scratch), 0.5);
+  EXPECT_EQ(fuzzy::output_degree(cut.controller, 0, cut.strengths, 1.5, cut.scratch), 0.5);
+  EXPECT_EQ(fuzzy::output_degree(scaled.controller, 0, scaled.strengths, 1.5, scaled.scratch),
+            0.375);
+}
+
+TEST(ControllerEvaluation, DefaultWhereNoRuleFiresAndNoneForNc) {
+  const std::string rules = "RULE 1 : IF a IS up THEN z IS t;";
+  for (const auto &[extra, expected] : std::vector<std::pair<std::string, std::optional<double>>>{
+           {" DEFAULT := 1.5;", 1.5}, {" DEFAULT := NC;", std::nullopt}, {"", std::nullopt}}) {
+    Evaluated e = evaluate(controller_text(rules, "TERM t := TRIAN 0 2 4;", extra), {0.0, 0.0});
+    EXPECT_EQ(fuzzy::crisp_output(e.controller, 0, e.strengths, std::nullopt, e.scratch), expected)
+        << extra;
+    EXPECT_EQ(fuzzy::output_degree(e.controller, 0, e.strengths, 2.0, e.scratch), 0.0);
+  }
+}
+
+TEST(ControllerEvaluation, SingletonsWeighTheirPositions) {
+  const std::string terms = "TERM lo := 0; TERM mid := 1; TERM hi := 4; METHOD : COGS;";
+  // b = 1 gives up 0.25, down 0.75; the weighted mean is (0.75 * 1 + 0.25 * 4) / 1.
+  Evaluated e = evaluate(controller_text("RULE 1 : IF b IS down THEN z IS mid;"
+                                         "RULE 2 : IF b IS up THEN z IS hi;",
+                                         terms),
+                         {0.0, 1.0});
+  EXPECT_EQ(fuzzy::crisp_output(e.controller, 0, e.strengths, std::nullopt, e.scratch), 1.75);
+  EXPECT_EQ(fuzzy::output_degree(e.controller, 0, e.strengths, 4.0, e.scratch), 0.25);
+  EXPECT_EQ(fuzzy::output_degree(e.controller, 0, e.strengths, 3.0, e.scratch), 0.0);
+}
+
+TEST(ControllerEvaluation, TermDegreesAtCornersEdgesAndBeyond) {
+  const fuzzy::Term term{"t", {{1, 0.25}, {2, 1}, {2, 0.5}, {3, 0.5}}, false};
+  EXPECT_EQ(fuzzy::term_degree(term, 0.0), 0.25); // its first degree, held
+  EXPECT_EQ(fuzzy::term_degree(term, 1.5), 0.625);
+  EXPECT_EQ(fuzzy::term_degree(term, 2.0), 1.0); // the larger at a vertical edge
+  EXPECT_EQ(fuzzy::term_degree(term, 2.5), 0.5);
+  EXPECT_EQ(fuzzy::term_degree(term, 9.0), 0.5); // its last, held
+  EXPECT_EQ(fuzzy::term_degree(term, std::nan("")), 0.0);
+}
+
+} // namespace
