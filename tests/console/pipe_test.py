@@ -1400,6 +1400,49 @@ class EndlessInput(unittest.TestCase):
         self.assertEqual(out, b"Input speed: \n" + answered(b"0.5") + CLOSING)
 
 
+EXAMPLES = os.path.join(TESTS, "..", "examples")
+
+
+def example(name: str) -> str:
+    return os.path.join(EXAMPLES, name)
+
+
+class RuleFiles(unittest.TestCase):
+    """--rules FILE through the real binary: every example read, and answered."""
+
+    def test_each_example_reads_and_answers_a_line(self):
+        lines = {"braking.fcl": b"22,650\n", "tipper.fcl": b"3,8\n", "climate.fcl": b"0,20\n",
+                 "dosing.fcl": b"4,2\n"}
+        for name in sorted(os.listdir(EXAMPLES)):
+            out, err, status = run(b"", "--rules", example(name), "--check")
+            self.assertEqual((err, status), (b"", 0), name)
+            self.assertTrue(out.startswith(b"FUNCTION_BLOCK "), name)
+            out, err, status = run(lines[name], "--rules", example(name), "--csv", "--crisp")
+            self.assertEqual((err, status), (b"", 0), name)
+            self.assertTrue(out.endswith(b",ok\n"), (name, out))
+
+    def test_braking_as_a_file_answers_as_the_built_in(self):
+        queries = b"24 600 4\n22 650 4.5\n24.9 600.7 4.5\n50 600 4\nx\n13 899 2.5\n"
+        with_file = run(queries, "--rules", example("braking.fcl"))
+        built_in = run(queries, "--exact")
+        self.assertEqual(with_file, built_in)
+        self.assertEqual(with_file[2], 1)  # the rejected x
+
+    def test_a_broken_file_is_refused_before_any_input_is_read(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "broken.fcl")
+            with open(path, "w", encoding="utf-8") as file:
+                file.write("FUNCTION_BLOCK b\nVAR_INPUT\n  x : REAL;\nEND_VAR\n")
+            out, err, status = run(b"1 2\n", "--rules", path)
+        self.assertEqual(out, b"")
+        self.assertEqual(err.decode(),
+                         f"fuzzy_brake: {path}:3:3: the variable 'x' is declared but has no "
+                         "FUZZIFY block\n"
+                         f"fuzzy_brake: {path}:5:1: FUNCTION_BLOCK (line 1) has no "
+                         "END_FUNCTION_BLOCK\n")
+        self.assertEqual(status, 2)
+
+
 def shard(tests: unittest.TestSuite, number: int, count: int) -> unittest.TestSuite:
     """The test classes whose place, in name order, is `number` modulo `count`: so that CTest
     can run the script as several entries at once, each within its own time limit, as an

@@ -58,7 +58,14 @@ TEST(Program, HelpSaysHowToUseTheProgram) {
                     "       fuzzy_brake --csv [--exact | --crisp[=METHOD]] [--keep-columns]\n"
                     "                         [--full-precision] [--]\n"
                     "       fuzzy_brake --table [--crisp[=METHOD]] [--full-precision] [--]\n"
+                    "       fuzzy_brake --rules FILE [--crisp[=METHOD]]\n"
+                    "                   [--explain | --csv [--full-precision]] [--]\n"
+                    "       fuzzy_brake --rules FILE --check\n"
                     "       fuzzy_brake --help | --version\n"),
+        std::string("\n  --rules FILE\n"),
+        std::string("Language (IEC 61131-7)"),
+        std::string("\n  --check    with --rules"),
+        std::string("COG, COA, MM, LM, RM"),
         range("a speed", fuzzy::SPEED_STEPS),
         range("a distance", fuzzy::DISTANCE_STEPS),
         range("a brake level", fuzzy::BRAKE_STEPS),

@@ -229,6 +229,19 @@ class Terminal(unittest.TestCase):
             "Input speed: 22", "Input distance: 650", "Brake = 4.12745", "",
             "Input speed: 5 650", "Input distance: ", "Input speed: ", ""])
 
+    def test_a_rule_files_crisp_session(self):
+        tipper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
+                              "tipper.fcl")
+        session = TerminalSession("--rules", tipper, "--crisp")
+        session.wait_for(b"Input service: ")
+        session.type(b"3\n")
+        session.wait_for(b"Input food: ")
+        session.type(b"8\n")
+        session.wait_for(b"\r\n\r\nInput service: ")
+        self.assertEqual(session.finish(), 0)
+        self.assertEqual(shown_lines(session.screen), [
+            "Input service: 3", "Input food: 8", "tip = 16.6129", "", "Input service: ", ""])
+
     def test_every_method_side_by_side_and_a_learners_hint(self):
         session = TerminalSession("--crisp=all")
         session.wait_for(b"Input speed: ")

@@ -986,7 +986,9 @@ void check_whole(Parser &p) {
       }
     }
     const Domain domain = output_domain(out);
-    if (!cogs && !(domain.low < domain.high)) {
+    const bool refused_term = std::any_of(v.terms.begin(), v.terms.end(),
+                                          [](const Term &t) { return t.points.empty(); });
+    if (!cogs && !refused_term && !(domain.low < domain.high)) {
       fail(p, d.terms_at,
            "the output " + quoted(v.name) + " has no RANGE and its terms span no width");
     }
