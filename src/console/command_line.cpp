@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "console/same_letters.hpp"
 #include "fuzzy/crisp_level.hpp"
@@ -103,15 +104,15 @@ void note_crisp(std::string_view argument, OptionsSeen &seen) noexcept {
     }
     return;
   }
-  if (seen.cogs && seen.other_method.empty()) {
-    seen.other_method = argument;
-  } else if (!seen.crisp) {
+  if (!seen.crisp) {
     seen.crisp = true;
     seen.method = choice.method;
     seen.all_methods = choice.all;
     seen.crisp_argument = argument;
-  } else if ((choice.method != seen.method || choice.all != seen.all_methods) &&
-             seen.other_method.empty()) {
+    return;
+  }
+  const bool another = seen.cogs || choice.method != seen.method || choice.all != seen.all_methods;
+  if (another && seen.other_method.empty()) {
     seen.other_method = argument;
   }
 }
@@ -178,6 +179,28 @@ constexpr std::array<Conflict, 4> conflicts{{
     {&OptionsSeen::explain, &OptionsSeen::csv, "--explain", "--csv"},
 }};
 
+// What --rules, --check and --crisp=cogs refuse: --rules without its file,
+// the others without --rules, and the modes a rule file has not.
+std::optional<CommandLine> rules_refusal(const OptionsSeen &seen) noexcept {
+  if (seen.rules_without_file) {
+    return CommandLine{.request = Request::needs_file, .refused_argument = rules_option};
+  }
+  if (!seen.rules && (seen.check || seen.cogs)) {
+    return CommandLine{.request = Request::needs_rules,
+                       .refused_argument =
+                           seen.check ? std::string_view("--check") : seen.crisp_argument};
+  }
+  if (seen.rules && seen.table) {
+    return CommandLine{.request = Request::table_of_rules};
+  }
+  if (seen.rules && seen.keep_columns) {
+    return CommandLine{.request = Request::conflicting_options,
+                       .conflict_first = "--keep-columns",
+                       .conflict_second = rules_option};
+  }
+  return std::nullopt;
+}
+
 CommandLine requested(const OptionsSeen &seen) noexcept {
   if (seen.help) {
     return {Request::help};
@@ -197,20 +220,8 @@ CommandLine requested(const OptionsSeen &seen) noexcept {
   if (seen.keep_columns && !seen.csv) {
     return {.request = Request::needs_csv, .refused_argument = "--keep-columns"};
   }
-  if (seen.rules_without_file) {
-    return {.request = Request::needs_file, .refused_argument = rules_option};
-  }
-  if (!seen.rules && (seen.check || seen.cogs)) {
-    return {.request = Request::needs_rules,
-            .refused_argument = seen.check ? std::string_view("--check") : seen.crisp_argument};
-  }
-  if (seen.rules && seen.table) {
-    return {.request = Request::table_of_rules};
-  }
-  if (seen.rules && seen.keep_columns) {
-    return {.request = Request::conflicting_options,
-            .conflict_first = "--keep-columns",
-            .conflict_second = rules_option};
+  if (const std::optional<CommandLine> refused = rules_refusal(seen)) {
+    return *refused;
   }
   if (!seen.other_method.empty()) {
     return {.request = Request::conflicting_options,

@@ -65,42 +65,37 @@ std::string_view trimmed(std::string_view field) noexcept {
   return field;
 }
 
-// Splits a line at its separator; a quoted field keeps its separators.
-void split(const CsvState &s, std::string_view line, std::vector<std::string_view> &fields) {
-  fields.clear();
-  if (s.separator == FieldSeparator::blanks_or_comma) {
-    std::size_t at = 0;
-    bool after_comma = false;
-    while (at < line.size()) {
-      while (at < line.size() && (is_blank(line[at]) || line[at] == '\r')) {
-        ++at;
+// Blank-separated values, or comma-separated, or both: "1 2", "1,2", "1, 2";
+// a comma with no field before or after it stands for an empty field.
+void split_at_blanks(std::string_view line, std::vector<std::string_view> &fields) {
+  std::size_t at = 0;
+  bool after_comma = false;
+  const auto is_gap = [](char c) { return is_blank(c) || c == '\r'; };
+  while (at < line.size()) {
+    if (is_gap(line[at])) {
+      ++at;
+    } else if (line[at] == ',') {
+      if (after_comma || fields.empty()) {
+        fields.emplace_back();
       }
-      if (at >= line.size()) {
-        break;
-      }
-      if (line[at] == ',') {
-        if (after_comma || fields.empty()) {
-          fields.push_back({});
-        }
-        after_comma = true;
-        ++at;
-        continue;
-      }
+      after_comma = true;
+      ++at;
+    } else {
       const std::size_t start = at;
-      while (at < line.size() && !is_blank(line[at]) && line[at] != ',' && line[at] != '\r') {
+      while (at < line.size() && !is_gap(line[at]) && line[at] != ',') {
         ++at;
       }
       fields.push_back(line.substr(start, at - start));
       after_comma = false;
     }
-    if (after_comma) {
-      fields.push_back({});
-    }
-    return;
   }
-  const char separator = s.separator == FieldSeparator::comma       ? ','
-                         : s.separator == FieldSeparator::semicolon ? ';'
-                                                                    : '\t';
+  if (after_comma) {
+    fields.emplace_back();
+  }
+}
+
+// Fields between one separator byte; a quoted field keeps its separators.
+void split_at(char separator, std::string_view line, std::vector<std::string_view> &fields) {
   std::size_t start = 0;
   bool quoted = false;
   for (std::size_t at = 0; at <= line.size(); ++at) {
@@ -110,6 +105,24 @@ void split(const CsvState &s, std::string_view line, std::vector<std::string_vie
       fields.push_back(trimmed(line.substr(start, at - start)));
       start = at + 1;
     }
+  }
+}
+
+void split(const CsvState &s, std::string_view line, std::vector<std::string_view> &fields) {
+  fields.clear();
+  switch (s.separator) {
+  case FieldSeparator::blanks_or_comma:
+    split_at_blanks(line, fields);
+    return;
+  case FieldSeparator::comma:
+    split_at(',', line, fields);
+    return;
+  case FieldSeparator::semicolon:
+    split_at(';', line, fields);
+    return;
+  case FieldSeparator::tab:
+    split_at('\t', line, fields);
+    return;
   }
 }
 
@@ -361,6 +374,38 @@ LineStatus take_line(CsvState &s, std::string_view line, bool overlong) {
   return LineStatus::go_on;
 }
 
+// The bytes of standard input, line by line: a line longer than longest_line
+// is taken as overlong, its bytes beyond passed over.
+struct LineReader {
+  std::string line;
+  bool overlong = false;
+  bool stopped = false;
+};
+
+// Takes a chunk of input; false when a write failed.
+bool take_chunk(CsvState &s, LineReader &reader, std::string_view bytes) {
+  while (!bytes.empty() && !reader.stopped) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view part = bytes.substr(0, end);
+    if (reader.line.size() + part.size() > longest_line) {
+      reader.overlong = true;
+    } else if (!reader.overlong) {
+      reader.line.append(part);
+    }
+    if (end == std::string_view::npos) {
+      return true;
+    }
+    bytes.remove_prefix(end + 1);
+    reader.stopped = take_line(s, reader.line, reader.overlong) == LineStatus::stop;
+    reader.line.clear();
+    reader.overlong = false;
+    if (s.out.size() >= (std::size_t{1} << 16) && !flush(s)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 int run_rules_csv(LoadedRules &rules, const RuleMethods *crisp, bool full_precision,
@@ -389,53 +434,29 @@ int run_rules_csv(LoadedRules &rules, const RuleMethods *crisp, bool full_precis
   s.fields.reserve(64);
   s.out.reserve(std::size_t{1} << 17);
   write_header(s);
-  std::string line;
-  line.reserve(longest_line);
+  LineReader reader;
+  reader.line.reserve(longest_line);
   std::vector<char> chunk(std::size_t{1} << 16);
-  bool overlong = false;
-  bool stopped = false;
   int read_error = 0;
-  for (;;) {
+  while (!reader.stopped) {
     errno = 0;
     const std::streamsize got =
         input->sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    read_error = errno;
     if (got <= 0) {
-      if (streams.in_file != nullptr && std::ferror(streams.in_file) != 0) {
-        read_error = errno;
-      }
       break;
     }
-    std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
-    while (!bytes.empty() && !stopped) {
-      const std::size_t end = bytes.find('\n');
-      const std::string_view part = bytes.substr(0, end);
-      if (line.size() + part.size() > longest_line) {
-        overlong = true;
-      } else if (!overlong) {
-        line.append(part);
-      }
-      if (end == std::string_view::npos) {
-        break;
-      }
-      bytes.remove_prefix(end + 1);
-      stopped = take_line(s, line, overlong) == LineStatus::stop;
-      line.clear();
-      overlong = false;
-      if (s.out.size() >= (std::size_t{1} << 16) && !flush(s)) {
-        return exit_fault;
-      }
-    }
-    if (stopped) {
-      break;
+    if (!take_chunk(s, reader, std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
+      return exit_fault;
     }
   }
-  if (!stopped && (!line.empty() || overlong)) {
-    take_line(s, line, overlong);
+  if (!reader.stopped && (!reader.line.empty() || reader.overlong)) {
+    take_line(s, reader.line, reader.overlong);
   }
   if (!flush(s)) {
     return exit_fault;
   }
-  if (read_error != 0 || (streams.in_file != nullptr && std::ferror(streams.in_file) != 0)) {
+  if (streams.in_file != nullptr && std::ferror(streams.in_file) != 0) {
     report(streams, "cannot read standard input: ", error_text(read_error));
     return exit_fault;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -248,9 +249,10 @@ void write_plot(std::ostream &out, LoadedRules &rules, std::size_t output,
     if (!values[m] || !(domain.high > domain.low)) {
       continue;
     }
-    const double t = (*values[m] - domain.low) / (domain.high - domain.low);
+    // A DEFAULT may lie anywhere: held within the axis before it is rounded.
+    const double t = std::clamp((*values[m] - domain.low) / (domain.high - domain.low), 0.0, 1.0);
     const int column =
-        std::clamp(static_cast<int>(t * (plot_columns - 1) + 0.5), 0, plot_columns - 1);
+        std::clamp(static_cast<int>(std::lround(t * (plot_columns - 1))), 0, plot_columns - 1);
     const fuzzy::Defuzzifier method = methods[m].value_or(rules.controller.outputs[output].method);
     out << "  " << std::string(margin + 1 + static_cast<std::size_t>(column), ' ') << "^ "
         << defuzzifier_name(method) << ' ' << briefly(*values[m]) << '\n';

@@ -89,7 +89,7 @@ double activate(Activation activation, double degree, double strength) noexcept 
 // rules that activate one term the same way are one: the larger strength
 // covers the smaller, for MIN and PROD alike.
 void gather_activated(const Controller &controller, std::size_t output,
-                      std::span<const double> strengths, ControllerScratch &scratch) noexcept {
+                      std::span<const double> strengths, ControllerScratch &scratch) {
   std::vector<ActivatedTerm> &activated = scratch.activated;
   activated.clear();
   for (std::size_t r = 0; r < controller.rules.size(); ++r) {
@@ -462,23 +462,16 @@ bool output_fires(const Controller &controller, std::size_t output,
   return false;
 }
 
-void output_corners(const Controller &controller, std::size_t output,
-                    std::span<const double> strengths, ControllerScratch &scratch) noexcept {
-  const ControllerOutput &out = controller.outputs[output];
-  gather_activated(controller, output, strengths, scratch);
-  const std::span<const ActivatedTerm> activated = scratch.activated;
-  const Domain domain = output_domain(out);
-  std::vector<double> &knots = scratch.knots;
-  std::vector<SetCorner> &corners = scratch.corners;
-  knots.clear();
-  corners.clear();
-  if (!(domain.low <= domain.high)) {
-    return;
-  }
+namespace {
+
+// Where each activated term is linear: the domain's ends, every term's
+// corners, activated or not (the knots then depend on the file alone, and
+// each piece of B is summed the same way at every query), and the cuts of
+// MIN activations, sorted and each once.
+void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
+                   Domain domain, std::vector<double> &knots) {
   knots.push_back(domain.low);
   knots.push_back(domain.high);
-  // Every term's corners, activated or not: the knots then depend on the
-  // file alone, and each piece of B is summed the same way at every query.
   for (const Term &term : out.variable.terms) {
     for (const TermPoint &p : term.points) {
       if (p.x > domain.low && p.x < domain.high) {
@@ -493,6 +486,24 @@ void output_corners(const Controller &controller, std::size_t output,
   }
   std::sort(knots.begin(), knots.end());
   knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+}
+
+} // namespace
+
+void output_corners(const Controller &controller, std::size_t output,
+                    std::span<const double> strengths, ControllerScratch &scratch) {
+  const ControllerOutput &out = controller.outputs[output];
+  gather_activated(controller, output, strengths, scratch);
+  const std::span<const ActivatedTerm> activated = scratch.activated;
+  const Domain domain = output_domain(out);
+  std::vector<double> &knots = scratch.knots;
+  std::vector<SetCorner> &corners = scratch.corners;
+  knots.clear();
+  corners.clear();
+  if (!(domain.low <= domain.high)) {
+    return;
+  }
+  collect_knots(out, activated, domain, knots);
   for (std::size_t k = 0; k < knots.size(); ++k) {
     const double x = knots[k];
     if (k > 0) {
@@ -520,8 +531,7 @@ void output_corners(const Controller &controller, std::size_t output,
 }
 
 double output_degree(const Controller &controller, std::size_t output,
-                     std::span<const double> strengths, double x,
-                     ControllerScratch &scratch) noexcept {
+                     std::span<const double> strengths, double x, ControllerScratch &scratch) {
   const ControllerOutput &out = controller.outputs[output];
   gather_activated(controller, output, strengths, scratch);
   const double mui = accumulated(out, scratch.activated, x, Side::larger);
@@ -534,8 +544,7 @@ double output_degree(const Controller &controller, std::size_t output,
 
 std::optional<double> crisp_output(const Controller &controller, std::size_t output,
                                    std::span<const double> strengths,
-                                   std::optional<Defuzzifier> method,
-                                   ControllerScratch &scratch) noexcept {
+                                   std::optional<Defuzzifier> method, ControllerScratch &scratch) {
   const ControllerOutput &out = controller.outputs[output];
   const Defuzzifier chosen = method.value_or(out.method);
   const std::optional<double> fallback =

@@ -37,7 +37,9 @@ struct ActivatedTerm {
 };
 
 // Memory for evaluating one controller, made once when the file is read, so
-// that a query allocates nothing.
+// that a query allocates nothing: room for every corner B can have, up to a
+// few million; the buffers of a larger rule base grow with the sets they
+// meet, which is why the calls that fill them may throw std::bad_alloc.
 struct ControllerScratch {
   std::vector<double> stack;            // a condition's operands
   std::vector<ActivatedTerm> activated; // of one output
@@ -60,19 +62,17 @@ bool output_fires(const Controller &controller, std::size_t output,
 
 // B(x) of an output: its activated terms accumulated, at any x.
 double output_degree(const Controller &controller, std::size_t output,
-                     std::span<const double> strengths, double x,
-                     ControllerScratch &scratch) noexcept;
+                     std::span<const double> strengths, double x, ControllerScratch &scratch);
 
 // B's corners over the output's range, into scratch.corners.
 void output_corners(const Controller &controller, std::size_t output,
-                    std::span<const double> strengths, ControllerScratch &scratch) noexcept;
+                    std::span<const double> strengths, ControllerScratch &scratch);
 
 // The output's crisp value by a method (its own where none is given): its
 // DEFAULT where no rule fires or B has no area, none for NC.
 std::optional<double> crisp_output(const Controller &controller, std::size_t output,
                                    std::span<const double> strengths,
-                                   std::optional<Defuzzifier> method,
-                                   ControllerScratch &scratch) noexcept;
+                                   std::optional<Defuzzifier> method, ControllerScratch &scratch);
 
 // The output's domain: its RANGE, or the span of its terms' corners.
 struct Domain {

@@ -120,13 +120,10 @@ bool at_kind(const Parser &p, TokenKind kind) noexcept { return p.token.kind == 
 // True at a keyword that begins a block, or ends the function block: a
 // block that meets one has lost its END_ keyword.
 bool at_block_start(const Parser &p) noexcept {
-  for (const std::string_view keyword :
-       {"VAR_INPUT", "VAR_OUTPUT", "FUZZIFY", "DEFUZZIFY", "RULEBLOCK", "END_FUNCTION_BLOCK"}) {
-    if (at_keyword(p, keyword)) {
-      return true;
-    }
-  }
-  return false;
+  static constexpr std::array<std::string_view, 6> keywords{
+      "VAR_INPUT", "VAR_OUTPUT", "FUZZIFY", "DEFUZZIFY", "RULEBLOCK", "END_FUNCTION_BLOCK"};
+  return std::any_of(keywords.begin(), keywords.end(),
+                     [&](std::string_view keyword) { return at_keyword(p, keyword); });
 }
 
 // Takes the mark or keyword expected; otherwise says what was found.
@@ -325,7 +322,144 @@ std::vector<TermPoint> shape_points(std::string_view shape, const std::vector<do
   return points;
 }
 
-// `TERM name := ...;` after TERM.
+// A term's corners and, for each, where it stands in the file.
+struct TermShape {
+  std::vector<TermPoint> points;
+  std::vector<Where> at;
+  bool singleton = false;
+};
+
+// `(x, y) (x, y) ...`; false once an error is said.
+bool parse_point_list(Parser &p, TermShape &shape) {
+  while (at_kind(p, TokenKind::open)) {
+    advance(p);
+    const Where point_at = where(p.token);
+    const std::optional<double> x = number(p, "a point's x");
+    if (!x || !expect(p, TokenKind::comma, "','", "between a point's x and its degree")) {
+      return false;
+    }
+    const Where degree_at = where(p.token);
+    const std::optional<double> y = number(p, "a point's degree");
+    if (!y || !expect(p, TokenKind::close, "')'", "after a point's degree")) {
+      return false;
+    }
+    shape.points.push_back({*x, *y});
+    shape.at.push_back(*y < 0.0 || *y > 1.0 ? degree_at : point_at);
+  }
+  return true;
+}
+
+// `5`, a singleton, which only an output takes.
+bool parse_singleton(Parser &p, const Token &name, bool in_defuzzify, TermShape &shape) {
+  const Where at = where(p.token);
+  const std::optional<double> x = number(p, "a singleton's value");
+  if (!x) {
+    return false;
+  }
+  if (!in_defuzzify) {
+    fail(p, at,
+         "the singleton " + quoted(name.text) +
+             " stands in a FUZZIFY block; inputs take point lists");
+    return false;
+  }
+  shape.points.push_back({*x, 1.0});
+  shape.at.push_back(at);
+  shape.singleton = true;
+  return true;
+}
+
+bool refuse_unknown_shape(Parser &p, const Token &name, const Token &shape) {
+  const bool curved = std::any_of(curved_shapes.begin(), curved_shapes.end(),
+                                  [&](std::string_view s) { return is_keyword(shape, s); });
+  fail(p, where(shape),
+       curved ? "the term " + quoted(name.text) + " is " + quoted(shape.text) +
+                    ", which is not piecewise linear; only point lists, TRIAN, TRAPE and "
+                    "their like are evaluated"
+              : "unknown term shape " + quoted(shape.text) +
+                    " (a point list, TRIAN, TRAPE, Triangle, Trapezoid, Rectangle, Ramp or "
+                    "Discrete)");
+  return false;
+}
+
+// The numbers after a shape's name, each with where it stands.
+bool parse_shape_numbers(Parser &p, std::vector<double> &values, std::vector<Where> &at) {
+  while (at_kind(p, TokenKind::number) || is_keyword(p.token, "nan") ||
+         is_keyword(p.token, "inf")) {
+    at.push_back(where(p.token));
+    const std::optional<double> v = number(p, "a corner");
+    if (!v) {
+      return false;
+    }
+    values.push_back(*v);
+  }
+  return true;
+}
+
+bool check_shape_numbers(Parser &p, const Token &shape, const Shape &known,
+                         const std::vector<double> &values, const std::vector<Where> &at) {
+  const bool pairs = known.numbers == 0;
+  if (pairs ? values.size() < 2 || values.size() % 2 != 0 : values.size() != known.numbers) {
+    fail(p, where(shape),
+         quoted(shape.text) + " takes " +
+             (pairs ? std::string("pairs of x and degree")
+                    : std::to_string(known.numbers) + " numbers") +
+             ", found " + std::to_string(values.size()));
+    return false;
+  }
+  for (std::size_t i = 1; i < values.size() && !pairs; ++i) {
+    if (values[i] < values[i - 1] && !is_keyword(shape, "Ramp")) {
+      fail(p, at[i],
+           "the corners of " + quoted(shape.text) + " decrease: " + number_text(values[i]) +
+               " after " + number_text(values[i - 1]));
+      return false;
+    }
+  }
+  return true;
+}
+
+// `TRIAN 1 2 3` and the other shorthands, as their point lists.
+bool parse_named_shape(Parser &p, const Token &name, TermShape &shape) {
+  const Token shape_name = p.token;
+  const auto *const known =
+      std::find_if(point_shapes.begin(), point_shapes.end(),
+                   [&](const Shape &s) { return is_keyword(shape_name, s.name); });
+  advance(p);
+  if (known == point_shapes.end()) {
+    return refuse_unknown_shape(p, name, shape_name);
+  }
+  std::vector<double> values;
+  std::vector<Where> at;
+  if (!parse_shape_numbers(p, values, at) ||
+      !check_shape_numbers(p, shape_name, *known, values, at)) {
+    return false;
+  }
+  shape.points = shape_points(shape_name.text, values);
+  if (known->numbers == 0) {
+    for (std::size_t i = 0; i + 1 < at.size(); i += 2) {
+      shape.at.push_back(at[i]);
+    }
+  } else {
+    shape.at.assign(shape.points.size(), where(shape_name));
+  }
+  return true;
+}
+
+bool parse_term_shape(Parser &p, const Token &name, bool in_defuzzify, TermShape &shape) {
+  if (at_kind(p, TokenKind::open)) {
+    return parse_point_list(p, shape);
+  }
+  if (at_kind(p, TokenKind::number)) {
+    return parse_singleton(p, name, in_defuzzify, shape);
+  }
+  if (is_name(p.token)) {
+    return parse_named_shape(p, name, shape);
+  }
+  fail(p, where(p.token), "expected the term's points, found " + found(p.token));
+  return false;
+}
+
+// `TERM name := ...;` after TERM. A term refused is kept by name, with no
+// corners, so that the rules that use it say nothing more.
 void parse_term(Parser &p, Declared &d, bool in_defuzzify) {
   const Token name = p.token;
   if (!is_name(name)) {
@@ -334,113 +468,15 @@ void parse_term(Parser &p, Declared &d, bool in_defuzzify) {
     return;
   }
   advance(p);
-  Term term{std::string(name.text), {}, false};
-  std::vector<Where> at;
-  bool good = expect(p, TokenKind::assign, "':='", "after the term's name");
-  if (!good) {
-    // said; the term is kept by name below
-  } else if (at_kind(p, TokenKind::open)) {
-    while (at_kind(p, TokenKind::open) && good) {
-      advance(p);
-      const Where point_at = where(p.token);
-      const std::optional<double> x = number(p, "a point's x");
-      good = x && expect(p, TokenKind::comma, "','", "between a point's x and its degree");
-      const Where degree_at = where(p.token);
-      const std::optional<double> y = good ? number(p, "a point's degree") : std::nullopt;
-      good = good && y && expect(p, TokenKind::close, "')'", "after a point's degree");
-      if (good) {
-        term.points.push_back({*x, *y});
-        at.push_back(*y < 0.0 || *y > 1.0 ? degree_at : point_at);
-      }
-    }
-  } else if (at_kind(p, TokenKind::number)) {
-    const Where point_at = where(p.token);
-    const std::optional<double> x = number(p, "a singleton's value");
-    good = x.has_value();
-    if (good && !in_defuzzify) {
-      fail(p, point_at,
-           "the singleton " + quoted(name.text) +
-               " stands in a FUZZIFY block; inputs take point lists");
-      good = false;
-    }
-    if (good) {
-      term.points.push_back({*x, 1.0});
-      term.singleton = true;
-      at.push_back(point_at);
-    }
-  } else if (is_name(p.token)) {
-    const Token shape = p.token;
-    const auto known = std::find_if(point_shapes.begin(), point_shapes.end(),
-                                    [&](const Shape &s) { return is_keyword(shape, s.name); });
-    const bool curved = std::any_of(curved_shapes.begin(), curved_shapes.end(),
-                                    [&](std::string_view s) { return is_keyword(shape, s); });
-    advance(p);
-    if (known == point_shapes.end()) {
-      fail(p, where(shape),
-           curved ? "the term " + quoted(name.text) + " is " + quoted(shape.text) +
-                        ", which is not piecewise linear; only point lists, TRIAN, TRAPE and "
-                        "their like are evaluated"
-                  : "unknown term shape " + quoted(shape.text) +
-                        " (a point list, TRIAN, TRAPE, Triangle, Trapezoid, Rectangle, Ramp or "
-                        "Discrete)");
-      good = false;
-    }
-    std::vector<double> values;
-    while (good && known != point_shapes.end() &&
-           (at_kind(p, TokenKind::number) || is_keyword(p.token, "nan") ||
-            is_keyword(p.token, "inf"))) {
-      at.push_back(where(p.token));
-      const std::optional<double> v = number(p, "a corner");
-      good = v.has_value();
-      values.push_back(v.value_or(0.0));
-    }
-    const bool pairs = good && known->numbers == 0;
-    if (good &&
-        (pairs ? values.size() < 2 || values.size() % 2 != 0 : values.size() != known->numbers)) {
-      fail(p, where(shape),
-           quoted(shape.text) + " takes " +
-               (pairs ? std::string("pairs of x and degree")
-                      : std::to_string(known->numbers) + " numbers") +
-               ", found " + std::to_string(values.size()));
-      good = false;
-    }
-    if (good && !pairs) {
-      for (std::size_t i = 1; i < values.size(); ++i) {
-        if (values[i] < values[i - 1] && !is_keyword(shape, "Ramp")) {
-          fail(p, at[i],
-               "the corners of " + quoted(shape.text) + " decrease: " + number_text(values[i]) +
-                   " after " + number_text(values[i - 1]));
-          good = false;
-        }
-      }
-    }
-    if (good) {
-      term.points = shape_points(shape.text, values);
-      if (pairs) {
-        std::vector<Where> pair_at;
-        for (std::size_t i = 0; i + 1 < at.size(); i += 2) {
-          pair_at.push_back(at[i]);
-        }
-        at = pair_at;
-      } else {
-        at.assign(term.points.size(), where(shape));
-      }
-    }
-  } else {
-    fail(p, where(p.token), "expected the term's points, found " + found(p.token));
-    good = false;
-  }
-  if (good && term.points.empty()) {
-    fail(p, where(name), "the term " + quoted(name.text) + " has no points");
-    good = false;
-  }
-  good = good && (term.singleton || check_corners(p, term.points, at, name.text));
-  if (!good) {
-    // Kept by name, refused as it is, so that the rules that use it say nothing more.
-    skip_statement(p, {"END_FUZZIFY", "END_DEFUZZIFY"});
-    term.points.clear();
-  } else {
+  TermShape shape;
+  const bool good = expect(p, TokenKind::assign, "':='", "after the term's name") &&
+                    parse_term_shape(p, name, in_defuzzify, shape) &&
+                    (shape.singleton || check_corners(p, shape.points, shape.at, name.text));
+  if (good) {
     expect(p, TokenKind::semicolon, "';'", "after the term");
+  } else {
+    skip_statement(p, {"END_FUZZIFY", "END_DEFUZZIFY"});
+    shape.points.clear();
   }
   const std::string key = folded(name.text);
   if (std::find(d.term_keys.begin(), d.term_keys.end(), key) != d.term_keys.end()) {
@@ -448,7 +484,8 @@ void parse_term(Parser &p, Declared &d, bool in_defuzzify) {
     return;
   }
   d.term_keys.push_back(key);
-  variable_of(p, d).terms.push_back(std::move(term));
+  variable_of(p, d).terms.push_back(
+      {std::string(name.text), std::move(shape.points), shape.singleton});
 }
 
 void parse_range(Parser &p, ControllerVariable &variable, bool &has_range) {
@@ -529,90 +566,107 @@ void parse_default(Parser &p, ControllerOutput &output) {
   expect(p, TokenKind::semicolon, "';'", "after the default");
 }
 
+// The variable a FUZZIFY or DEFUZZIFY block names, when it may take terms
+// there; null after an error is said.
+Declared *terms_target(Parser &p, std::string_view block, bool defuzzify) {
+  const Token name = p.token;
+  if (!is_name(name)) {
+    fail(p, where(name),
+         "expected the variable's name after " + std::string(block) + ", found " + found(name));
+    return nullptr;
+  }
+  advance(p);
+  Declared *d = find_declared(p, name.text);
+  if (d == nullptr) {
+    fail(p, where(name),
+         std::string(block) + " names " + quoted(name.text) +
+             ", which is not declared in VAR_INPUT or VAR_OUTPUT");
+    return nullptr;
+  }
+  if (d->output != defuzzify) {
+    fail(p, where(name),
+         std::string(block) + " names " + quoted(name.text) + ", an " +
+             (d->output ? "output: use DEFUZZIFY" : "input: use FUZZIFY"));
+    return nullptr;
+  }
+  if (d->has_terms) {
+    fail(p, where(name),
+         "the terms of " + quoted(name.text) + " are given twice (first at line " +
+             std::to_string(d->terms_at.line) + ")");
+    return nullptr;
+  }
+  d->has_terms = true;
+  d->terms_at = where(name);
+  return d;
+}
+
+// What only a DEFUZZIFY holds: METHOD, DEFAULT and ACCU; false for another word.
+bool parse_output_item(Parser &p, Declared *d, ControllerOutput &output) {
+  const std::initializer_list<std::string_view> stops{"END_DEFUZZIFY"};
+  if (at_keyword(p, "METHOD")) {
+    static constexpr std::array<std::string_view, 7> words{"COG", "COA",  "MM", "LM",
+                                                           "RM",  "COGS", "MOM"};
+    static constexpr std::array<Defuzzifier, 7> methods{
+        Defuzzifier::cog, Defuzzifier::coa,  Defuzzifier::mm, Defuzzifier::lm,
+        Defuzzifier::rm,  Defuzzifier::cogs, Defuzzifier::mm};
+    if (const auto i = parse_choice(p, "METHOD", words, "COG, COA, MM, MOM, LM, RM, COGS", stops)) {
+      output.method = methods[*i];
+    }
+    return true;
+  }
+  if (at_keyword(p, "DEFAULT")) {
+    parse_default(p, output);
+    return true;
+  }
+  if (at_keyword(p, "ACCU")) {
+    const Where at = where(p.token);
+    const auto i = parse_choice(p, "ACCU", accumulation_words, "MAX, BSUM, NSUM", stops);
+    if (i && d != nullptr) {
+      d->accumulation = static_cast<Accumulation>(*i);
+      d->accumulation_at = at;
+    }
+    return true;
+  }
+  return false;
+}
+
 // FUZZIFY or DEFUZZIFY, after its keyword.
 void parse_terms_block(Parser &p, bool defuzzify) {
   const std::string_view end = defuzzify ? "END_DEFUZZIFY" : "END_FUZZIFY";
   const std::string_view block = defuzzify ? "DEFUZZIFY" : "FUZZIFY";
   const Token opening = p.token;
   advance(p);
-  const Token name = p.token;
-  Declared *d = nullptr;
-  if (!is_name(name)) {
-    fail(p, where(name),
-         "expected the variable's name after " + std::string(block) + ", found " + found(name));
-  } else {
-    advance(p);
-    d = find_declared(p, name.text);
-    if (d == nullptr) {
-      fail(p, where(name),
-           std::string(block) + " names " + quoted(name.text) +
-               ", which is not declared in VAR_INPUT or VAR_OUTPUT");
-    } else if (d->output != defuzzify) {
-      fail(p, where(name),
-           std::string(block) + " names " + quoted(name.text) + ", an " +
-               (d->output ? "output: use DEFUZZIFY" : "input: use FUZZIFY"));
-      d = nullptr;
-    } else if (d->has_terms) {
-      fail(p, where(name),
-           "the terms of " + quoted(name.text) + " are given twice (first at line " +
-               std::to_string(d->terms_at.line) + ")");
-      d = nullptr;
-    } else {
-      d->has_terms = true;
-      d->terms_at = where(name);
-    }
-  }
-  Declared scratch{"", defuzzify, 0, {}, false, {}, {}, std::nullopt, {}};
-  Declared &target = d != nullptr ? *d : scratch;
+  Declared *d = terms_target(p, block, defuzzify);
+  // A block refused is read all the same, into these, for the errors it holds.
   ControllerVariable throwaway;
   ControllerOutput throwaway_output;
+  ControllerVariable &variable = d != nullptr ? variable_of(p, *d) : throwaway;
+  ControllerOutput &output =
+      d != nullptr && defuzzify ? p.controller.outputs[d->index] : throwaway_output;
   bool has_range = false;
   while (!at_keyword(p, end) && !at_kind(p, TokenKind::end) && !at_block_start(p) && !p.full) {
     if (at_keyword(p, "TERM")) {
       advance(p);
       if (d != nullptr) {
-        parse_term(p, target, defuzzify);
+        parse_term(p, *d, defuzzify);
       } else {
         skip_statement(p, {end});
       }
     } else if (at_keyword(p, "RANGE")) {
-      parse_range(p, d != nullptr ? variable_of(p, *d) : throwaway, has_range);
-    } else if (defuzzify && at_keyword(p, "METHOD")) {
-      static constexpr std::array<std::string_view, 7> words{"COG", "COA",  "MM", "LM",
-                                                             "RM",  "COGS", "MOM"};
-      const std::optional<std::size_t> i =
-          parse_choice(p, "METHOD", words, "COG, COA, MM, MOM, LM, RM, COGS", {end});
-      if (i && d != nullptr) {
-        static constexpr std::array<Defuzzifier, 7> methods{
-            Defuzzifier::cog, Defuzzifier::coa,  Defuzzifier::mm, Defuzzifier::lm,
-            Defuzzifier::rm,  Defuzzifier::cogs, Defuzzifier::mm};
-        p.controller.outputs[d->index].method = methods[*i];
-      }
-    } else if (defuzzify && at_keyword(p, "DEFAULT")) {
-      parse_default(p, d != nullptr ? p.controller.outputs[d->index] : throwaway_output);
-    } else if (defuzzify && at_keyword(p, "ACCU")) {
-      const Where at = where(p.token);
-      const std::optional<std::size_t> i =
-          parse_choice(p, "ACCU", accumulation_words, "MAX, BSUM, NSUM", {end});
-      if (i && d != nullptr) {
-        d->accumulation = static_cast<Accumulation>(*i);
-        d->accumulation_at = at;
-      }
-    } else {
+      parse_range(p, variable, has_range);
+    } else if (!defuzzify || !parse_output_item(p, d, output)) {
       fail(p, where(p.token), "unknown keyword " + found(p.token) + " in " + std::string(block));
       advance(p);
       skip_statement(p, {end, "TERM", "RANGE"});
     }
   }
-  if (!at_keyword(p, end)) {
-    if (!p.full) {
-      fail(p, where(p.token),
-           std::string(block) + " (line " + std::to_string(opening.line) + ") has no " +
-               std::string(end) + ", found " + found(p.token));
-    }
-    return;
+  if (at_keyword(p, end)) {
+    advance(p);
+  } else if (!p.full) {
+    fail(p, where(p.token),
+         std::string(block) + " (line " + std::to_string(opening.line) + ") has no " +
+             std::string(end) + ", found " + found(p.token));
   }
-  advance(p);
 }
 
 // ---- Rules ----
@@ -781,6 +835,36 @@ void parse_rule(Parser &p, std::size_t block) {
   p.rules.push_back(std::move(rule));
 }
 
+// AND, OR, ACT or ACCU in a RULEBLOCK; false for another word.
+bool parse_block_operator(Parser &p, RawBlock &b) {
+  const std::initializer_list<std::string_view> stops{"END_RULEBLOCK", "RULE"};
+  if (at_keyword(p, "AND")) {
+    static constexpr std::array<std::string_view, 3> words{"MIN", "PROD", "BDIF"};
+    if (const auto i = parse_choice(p, "AND", words, "MIN, PROD, BDIF", stops)) {
+      b.and_operator = static_cast<AndOperator>(*i);
+    }
+  } else if (at_keyword(p, "OR")) {
+    static constexpr std::array<std::string_view, 3> words{"MAX", "ASUM", "BSUM"};
+    if (const auto i = parse_choice(p, "OR", words, "MAX, ASUM, BSUM", stops)) {
+      b.or_operator = static_cast<OrOperator>(*i);
+    }
+  } else if (at_keyword(p, "ACT")) {
+    static constexpr std::array<std::string_view, 2> words{"MIN", "PROD"};
+    if (const auto i = parse_choice(p, "ACT", words, "MIN, PROD", stops)) {
+      b.activation = static_cast<Activation>(*i);
+    }
+  } else if (at_keyword(p, "ACCU")) {
+    const Where at = where(p.token);
+    if (const auto i = parse_choice(p, "ACCU", accumulation_words, "MAX, BSUM, NSUM", stops)) {
+      b.accumulation = static_cast<Accumulation>(*i);
+      b.accumulation_at = at;
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void parse_rule_block(Parser &p) {
   const Token opening = p.token;
   advance(p);
@@ -791,50 +875,28 @@ void parse_rule_block(Parser &p) {
   }
   const std::size_t block = p.blocks.size();
   p.blocks.push_back({});
-  const std::initializer_list<std::string_view> stops{"END_RULEBLOCK", "RULE"};
   while (!at_keyword(p, "END_RULEBLOCK") && !at_kind(p, TokenKind::end) && !at_block_start(p) &&
          !p.full) {
-    RawBlock &b = p.blocks[block];
-    if (at_keyword(p, "AND")) {
-      static constexpr std::array<std::string_view, 3> words{"MIN", "PROD", "BDIF"};
-      if (const auto i = parse_choice(p, "AND", words, "MIN, PROD, BDIF", stops)) {
-        b.and_operator = static_cast<AndOperator>(*i);
-      }
-    } else if (at_keyword(p, "OR")) {
-      static constexpr std::array<std::string_view, 3> words{"MAX", "ASUM", "BSUM"};
-      if (const auto i = parse_choice(p, "OR", words, "MAX, ASUM, BSUM", stops)) {
-        b.or_operator = static_cast<OrOperator>(*i);
-      }
-    } else if (at_keyword(p, "ACT")) {
-      static constexpr std::array<std::string_view, 2> words{"MIN", "PROD"};
-      if (const auto i = parse_choice(p, "ACT", words, "MIN, PROD", stops)) {
-        b.activation = static_cast<Activation>(*i);
-      }
-    } else if (at_keyword(p, "ACCU")) {
-      const Where at = where(p.token);
-      if (const auto i = parse_choice(p, "ACCU", accumulation_words, "MAX, BSUM, NSUM", stops)) {
-        b.accumulation = static_cast<Accumulation>(*i);
-        b.accumulation_at = at;
-      }
-    } else if (at_keyword(p, "RULE")) {
+    if (parse_block_operator(p, p.blocks[block])) {
+      continue;
+    }
+    if (at_keyword(p, "RULE")) {
       advance(p);
       ++p.rules_seen;
       parse_rule(p, block);
     } else {
       fail(p, where(p.token), "unknown keyword " + found(p.token) + " in RULEBLOCK");
       advance(p);
-      skip_statement(p, stops);
+      skip_statement(p, {"END_RULEBLOCK", "RULE"});
     }
   }
-  if (!at_keyword(p, "END_RULEBLOCK")) {
-    if (!p.full) {
-      fail(p, where(p.token),
-           "RULEBLOCK (line " + std::to_string(opening.line) + ") has no END_RULEBLOCK, found " +
-               found(p.token));
-    }
-    return;
+  if (at_keyword(p, "END_RULEBLOCK")) {
+    advance(p);
+  } else if (!p.full) {
+    fail(p, where(p.token),
+         "RULEBLOCK (line " + std::to_string(opening.line) + ") has no END_RULEBLOCK, found " +
+             found(p.token));
   }
-  advance(p);
 }
 
 // ---- Resolving the rules ----
@@ -879,9 +941,46 @@ std::optional<Resolved> resolve(Parser &p, const RawIs &is, bool output) {
   return Resolved{d->index, *term};
 }
 
-void resolve_rules(Parser &p) {
+// A rule's condition into the controller's nodes; false when a name is unknown.
+bool resolve_condition(Parser &p, const RawRule &raw, ControllerRule &rule) {
   Controller &c = p.controller;
-  for (RawRule &raw : p.rules) {
+  rule.first_node = c.nodes.size();
+  bool good = true;
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  for (const RawNode &node : raw.nodes) {
+    if (node.step == ConditionStep::is) {
+      const std::optional<Resolved> r = resolve(p, raw.tests[node.is], false);
+      good = good && r.has_value();
+      c.nodes.push_back({ConditionStep::is, r ? r->variable : 0, r ? r->term : 0});
+      deepest = std::max(deepest, ++depth);
+    } else {
+      c.nodes.push_back({node.step});
+      depth -= node.step == ConditionStep::negate ? 0 : 1;
+    }
+  }
+  rule.node_count = c.nodes.size() - rule.first_node;
+  c.deepest_condition = std::max(c.deepest_condition, deepest);
+  return good;
+}
+
+bool resolve_consequents(Parser &p, const RawRule &raw, ControllerRule &rule) {
+  Controller &c = p.controller;
+  rule.first_consequent = c.consequents.size();
+  bool good = true;
+  for (const RawIs &is : raw.consequents) {
+    const std::optional<Resolved> r = resolve(p, is, true);
+    good = good && r.has_value();
+    if (r) {
+      c.consequents.push_back({r->variable, r->term});
+    }
+  }
+  rule.consequent_count = c.consequents.size() - rule.first_consequent;
+  return good;
+}
+
+void resolve_rules(Parser &p) {
+  for (const RawRule &raw : p.rules) {
     const RawBlock &block = p.blocks[raw.block];
     ControllerRule rule = raw.rule;
     rule.and_operator = block.and_operator.value_or(AndOperator::min);
@@ -891,34 +990,9 @@ void resolve_rules(Parser &p) {
     rule.or_operator =
         block.or_operator.value_or(pairs[static_cast<std::size_t>(rule.and_operator)]);
     rule.activation = block.activation.value_or(Activation::min);
-    rule.first_node = c.nodes.size();
-    bool good = true;
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    for (const RawNode &node : raw.nodes) {
-      if (node.step == ConditionStep::is) {
-        const std::optional<Resolved> r = resolve(p, raw.tests[node.is], false);
-        good = good && r.has_value();
-        c.nodes.push_back({ConditionStep::is, r ? r->variable : 0, r ? r->term : 0});
-        deepest = std::max(deepest, ++depth);
-      } else {
-        c.nodes.push_back({node.step});
-        depth -= node.step == ConditionStep::negate ? 0 : 1;
-      }
-    }
-    rule.node_count = c.nodes.size() - rule.first_node;
-    c.deepest_condition = std::max(c.deepest_condition, deepest);
-    rule.first_consequent = c.consequents.size();
-    for (const RawIs &is : raw.consequents) {
-      const std::optional<Resolved> r = resolve(p, is, true);
-      good = good && r.has_value();
-      if (r) {
-        c.consequents.push_back({r->variable, r->term});
-      }
-    }
-    rule.consequent_count = c.consequents.size() - rule.first_consequent;
-    if (good) {
-      c.rules.push_back(std::move(rule));
+    const bool condition = resolve_condition(p, raw, rule);
+    if (resolve_consequents(p, raw, rule) && condition) {
+      p.controller.rules.push_back(std::move(rule));
     }
   }
 }
@@ -957,40 +1031,42 @@ void settle_accumulations(Parser &p) {
   }
 }
 
+// An output's terms all singletons under COGS, and none otherwise; its
+// domain of some width.
+void check_output_terms(Parser &p, const Declared &d) {
+  const ControllerOutput &out = p.controller.outputs[d.index];
+  const ControllerVariable &v = out.variable;
+  const bool cogs = out.method == Defuzzifier::cogs;
+  // A term refused already has no corners, and nothing more to say of it.
+  const auto unfit = std::find_if(v.terms.begin(), v.terms.end(), [&](const Term &t) {
+    return !t.points.empty() && t.singleton != cogs;
+  });
+  if (unfit != v.terms.end()) {
+    fail(p, d.terms_at,
+         cogs ? "the output " + quoted(v.name) + " is COGS, but its term " + quoted(unfit->name) +
+                    " is not a singleton"
+              : "the term " + quoted(unfit->name) + " of " + quoted(v.name) +
+                    " is a singleton, which only METHOD : COGS takes");
+  }
+  const Domain domain = output_domain(out);
+  const bool refused_term =
+      std::any_of(v.terms.begin(), v.terms.end(), [](const Term &t) { return t.points.empty(); });
+  if (!cogs && !refused_term && !(domain.low < domain.high)) {
+    fail(p, d.terms_at,
+         "the output " + quoted(v.name) + " has no RANGE and its terms span no width");
+  }
+}
+
 void check_whole(Parser &p) {
   for (const Declared &d : p.declared) {
     if (!d.has_terms) {
       fail(p, d.declared,
            "the variable " + quoted(variable_of(p, d).name) + " is declared but has no " +
                (d.output ? "DEFUZZIFY" : "FUZZIFY") + " block");
-      continue;
-    }
-    const ControllerVariable &v = variable_of(p, d);
-    if (v.terms.empty()) {
-      fail(p, d.terms_at, "the variable " + quoted(v.name) + " has no terms");
-      continue;
-    }
-    if (!d.output) {
-      continue;
-    }
-    const ControllerOutput &out = p.controller.outputs[d.index];
-    const bool cogs = out.method == Defuzzifier::cogs;
-    for (const Term &t : v.terms) {
-      if (t.singleton != cogs) {
-        fail(p, d.terms_at,
-             cogs ? "the output " + quoted(v.name) + " is COGS, but its term " + quoted(t.name) +
-                        " is not a singleton"
-                  : "the term " + quoted(t.name) + " of " + quoted(v.name) +
-                        " is a singleton, which only METHOD : COGS takes");
-        break;
-      }
-    }
-    const Domain domain = output_domain(out);
-    const bool refused_term = std::any_of(v.terms.begin(), v.terms.end(),
-                                          [](const Term &t) { return t.points.empty(); });
-    if (!cogs && !refused_term && !(domain.low < domain.high)) {
-      fail(p, d.terms_at,
-           "the output " + quoted(v.name) + " has no RANGE and its terms span no width");
+    } else if (variable_of(p, d).terms.empty()) {
+      fail(p, d.terms_at, "the variable " + quoted(variable_of(p, d).name) + " has no terms");
+    } else if (d.output) {
+      check_output_terms(p, d);
     }
   }
   if (!p.errors.empty()) {
@@ -1004,6 +1080,16 @@ void check_whole(Parser &p) {
   }
   if (p.rules_seen == 0) {
     fail(p, {p.token.line, p.token.column}, "the rule base has no RULE");
+  }
+}
+
+// After END_FUNCTION_BLOCK: nothing but comments.
+void finish_file(Parser &p) {
+  advance(p);
+  if (!at_kind(p, TokenKind::end)) {
+    fail(p, where(p.token),
+         at_keyword(p, "FUNCTION_BLOCK") ? "a second FUNCTION_BLOCK: a file holds one"
+                                         : "text after END_FUNCTION_BLOCK: " + found(p.token));
   }
 }
 
@@ -1028,20 +1114,11 @@ void parse_file(Parser &p) {
       parse_rule_block(p);
     } else {
       fail(p, where(p.token),
-           at_kind(p, TokenKind::bad) && p.token.text.starts_with("(*")
-               ? "the comment is never closed"
-           : at_kind(p, TokenKind::bad) && p.token.text.starts_with("/*")
-               ? "the comment is never closed"
-               : "unknown keyword " + found(p.token) +
-                     " (VAR_INPUT, VAR_OUTPUT, FUZZIFY, DEFUZZIFY, RULEBLOCK or "
-                     "END_FUNCTION_BLOCK)");
-      advance(p);
-      while (!at_kind(p, TokenKind::end) && !at_keyword(p, "VAR_INPUT") &&
-             !at_keyword(p, "VAR_OUTPUT") && !at_keyword(p, "FUZZIFY") &&
-             !at_keyword(p, "DEFUZZIFY") && !at_keyword(p, "RULEBLOCK") &&
-             !at_keyword(p, "END_FUNCTION_BLOCK")) {
+           "unknown keyword " + found(p.token) +
+               " (VAR_INPUT, VAR_OUTPUT, FUZZIFY, DEFUZZIFY, RULEBLOCK or END_FUNCTION_BLOCK)");
+      do {
         advance(p);
-      }
+      } while (!at_kind(p, TokenKind::end) && !at_block_start(p));
     }
   }
   if (p.full) {
@@ -1052,12 +1129,7 @@ void parse_file(Parser &p) {
          "FUNCTION_BLOCK (line " + std::to_string(opening.line) + ") has no END_FUNCTION_BLOCK");
     return;
   }
-  advance(p);
-  if (!at_kind(p, TokenKind::end)) {
-    fail(p, where(p.token),
-         at_keyword(p, "FUNCTION_BLOCK") ? "a second FUNCTION_BLOCK: a file holds one"
-                                         : "text after END_FUNCTION_BLOCK: " + found(p.token));
-  }
+  finish_file(p);
 }
 
 // A NUL or a control character other than blanks and line ends: the first.

@@ -110,8 +110,9 @@ TEST(RuleModes, RowsSayWhatWentWrong) {
                      "fuzzy_brake: line 7: 3 fields; a query has 2\n");
   EXPECT_EQ(csv.status, console::exit_fault);
   const Outcome header = run({"--rules", tipper.c_str(), "--csv"}, "service,tip\n1,2\n");
-  EXPECT_EQ(header.err,
-            "fuzzy_brake: line 1: the header names no food column; it needs service, food and tip\n");
+  EXPECT_EQ(
+      header.err,
+      "fuzzy_brake: line 1: the header names no food column; it needs service, food and tip\n");
 }
 
 TEST(RuleModes, SingletonsTakeCogs) {
@@ -182,21 +183,26 @@ TEST(RuleModes, RefusesBeforeReadingInput) {
     std::string err;
   };
   const std::vector<Refusal> refusals{
-      {{"--rules", "/nonexistent.fcl"}, "fuzzy_brake: /nonexistent.fcl: No such file or directory\n"},
-      {{"--rules", FUZZY_BRAKE_EXAMPLES}, "fuzzy_brake: " FUZZY_BRAKE_EXAMPLES
-                                          ": cannot read: Is a directory\n"},
+      {{"--rules", "/nonexistent.fcl"},
+       "fuzzy_brake: /nonexistent.fcl: No such file or directory\n"},
+      {{"--rules", FUZZY_BRAKE_EXAMPLES},
+       "fuzzy_brake: " FUZZY_BRAKE_EXAMPLES ": cannot read: Is a directory\n"},
       {{"--rules", braking.c_str(), "--table"},
        "fuzzy_brake: --table and --rules cannot be used together: --table writes the built-in "
        "rule base's integer grid, and a rule file's inputs have no grid; use --csv with the "
        "points you want\nfuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
-      {{"--rules"}, "fuzzy_brake: --rules needs a rule file after it\n"
-                    "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
-      {{"--rules="}, "fuzzy_brake: --rules needs a rule file after it\n"
-                     "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
-      {{"--check"}, "fuzzy_brake: --check goes only with --rules FILE\n"
-                    "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
-      {{"--crisp=cogs"}, "fuzzy_brake: --crisp=cogs goes only with --rules FILE\n"
-                         "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
+      {{"--rules"},
+       "fuzzy_brake: --rules needs a rule file after it\n"
+       "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
+      {{"--rules="},
+       "fuzzy_brake: --rules needs a rule file after it\n"
+       "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
+      {{"--check"},
+       "fuzzy_brake: --check goes only with --rules FILE\n"
+       "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
+      {{"--crisp=cogs"},
+       "fuzzy_brake: --crisp=cogs goes only with --rules FILE\n"
+       "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
   };
   for (const Refusal &r : refusals) {
     const Outcome refused = run(r.arguments, "24 600 4\n");

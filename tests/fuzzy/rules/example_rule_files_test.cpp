@@ -87,26 +87,100 @@ double area_up_to(const Samples &s, double x) {
   return sum;
 }
 
-struct ExampleFile {
-  const char *name;
-  std::vector<Defuzzifier> methods;
-};
+std::optional<double> fallback(const fuzzy::ControllerOutput &out) {
+  return out.has_default ? std::optional<double>(out.default_value) : std::nullopt;
+}
+
+// COGS against Σ w x / Σ w, each w read off B at its singleton; true when
+// some rule fired.
+bool check_singletons(Loaded &l, std::size_t o, const char *file) {
+  const fuzzy::ControllerOutput &out = l.controller.outputs[o];
+  double weighted = 0.0;
+  double weights = 0.0;
+  double low = out.variable.terms.front().points.front().x;
+  double high = low;
+  for (const fuzzy::Term &t : out.variable.terms) {
+    const double x = t.points.front().x;
+    const double w = fuzzy::output_degree(l.controller, o, l.strengths, x, l.scratch);
+    weighted += w * x;
+    weights += w;
+    low = std::min(low, x);
+    high = std::max(high, x);
+  }
+  const std::optional<double> got =
+      fuzzy::crisp_output(l.controller, o, l.strengths, Defuzzifier::cogs, l.scratch);
+  const std::optional<double> wanted =
+      weights > 0.0 ? std::optional<double>(weighted / weights) : fallback(out);
+  EXPECT_EQ(got.has_value(), wanted.has_value()) << file;
+  if (got && wanted) {
+    EXPECT_NEAR(*got, *wanted, 1e-12 * (high - low)) << file;
+  }
+  return weights > 0.0;
+}
+
+// lm (rm): B is largest at the answer, no sample is larger, and none clearly
+// left (right) of it reaches that height; mm: the mean of the two.
+void check_maximum(Loaded &l, std::size_t o, const Samples &s, Defuzzifier method, double got,
+                   const char *file) {
+  const fuzzy::Domain d = fuzzy::output_domain(l.controller.outputs[o]);
+  const double width = d.high - d.low;
+  const double height = *std::max_element(s.mui.begin(), s.mui.end());
+  const double at = fuzzy::output_degree(l.controller, o, l.strengths, got, l.scratch);
+  EXPECT_GE(at, height - 1e-12) << file;
+  if (method == Defuzzifier::mm) {
+    const auto lm = fuzzy::crisp_output(l.controller, o, l.strengths, Defuzzifier::lm, l.scratch);
+    const auto rm = fuzzy::crisp_output(l.controller, o, l.strengths, Defuzzifier::rm, l.scratch);
+    EXPECT_EQ(got, (*lm + *rm) / 2.0) << file;
+    return;
+  }
+  for (std::size_t i = 0; i < s.x.size(); ++i) {
+    const bool beyond =
+        method == Defuzzifier::lm ? s.x[i] < got - 1e-9 * width : s.x[i] > got + 1e-9 * width;
+    if (beyond) {
+      ASSERT_LT(s.mui[i], at) << file << " at " << s.x[i];
+    }
+  }
+}
+
+// Each method of the five on an output's set; true when it has an area.
+bool check_area_methods(Loaded &l, std::size_t o, const char *file) {
+  const fuzzy::ControllerOutput &out = l.controller.outputs[o];
+  const Samples s = sample(l, o, 20000);
+  const double area = area_of(s);
+  const fuzzy::Domain d = fuzzy::output_domain(out);
+  for (const Defuzzifier method :
+       {Defuzzifier::cog, Defuzzifier::coa, Defuzzifier::lm, Defuzzifier::rm, Defuzzifier::mm}) {
+    const std::optional<double> got =
+        fuzzy::crisp_output(l.controller, o, l.strengths, method, l.scratch);
+    if (!(area > 0.0)) {
+      EXPECT_EQ(got, fallback(out)) << file << " at no area";
+      continue;
+    }
+    EXPECT_TRUE(got.has_value()) << file;
+    if (!got) {
+      continue;
+    }
+    if (method == Defuzzifier::cog) {
+      EXPECT_NEAR(*got, centroid_of(s), 1e-6 * (d.high - d.low)) << file;
+    } else if (method == Defuzzifier::coa) {
+      // Its position is ill-conditioned where B is nearly 0 about it:
+      // the area on its left is what must be half.
+      EXPECT_NEAR(area_up_to(s, *got), area / 2.0, 1e-6 * area) << file;
+    } else {
+      check_maximum(l, o, s, method, *got, file);
+    }
+  }
+  return area > 0.0;
+}
 
 // At random points within the inputs' ranges, each method agrees with the
 // integration, and lm, rm and mm with what the samples show of B's maximum.
 TEST(ExampleRuleFiles, EachMethodAgreesWithANumericIntegration) {
-  const std::vector<Defuzzifier> areas{Defuzzifier::cog, Defuzzifier::coa, Defuzzifier::lm,
-                                       Defuzzifier::rm, Defuzzifier::mm};
-  const std::vector<ExampleFile> files{{"braking.fcl", areas},
-                                       {"tipper.fcl", areas},
-                                       {"climate.fcl", areas},
-                                       {"dosing.fcl", {Defuzzifier::cogs}}};
   std::mt19937_64 random(31);
-  constexpr std::size_t samples = 20000;
   constexpr int points = 1000; // for each file
-  for (const ExampleFile &file : files) {
-    Loaded l = load(file.name);
-    std::size_t compared = 0;
+  for (const char *file : {"braking.fcl", "tipper.fcl", "climate.fcl", "dosing.fcl"}) {
+    Loaded l = load(file);
+    int compared = 0;
     for (int p = 0; p < points; ++p) {
       std::vector<double> inputs;
       for (const fuzzy::ControllerVariable &v : l.controller.inputs) {
@@ -114,82 +188,12 @@ TEST(ExampleRuleFiles, EachMethodAgreesWithANumericIntegration) {
       }
       ASSERT_TRUE(fuzzy::rule_strengths(l.controller, inputs, l.strengths, l.scratch));
       for (std::size_t o = 0; o < l.controller.outputs.size(); ++o) {
-        const fuzzy::ControllerOutput &out = l.controller.outputs[o];
-        const fuzzy::Domain d = fuzzy::output_domain(out);
-        const double width = d.high - d.low;
-        const Samples s = sample(l, o, samples);
-        const double area = area_of(s);
-        const double height = *std::max_element(s.mui.begin(), s.mui.end());
-        for (const Defuzzifier method : file.methods) {
-          const std::optional<double> got =
-              fuzzy::crisp_output(l.controller, o, l.strengths, method, l.scratch);
-          if (method == Defuzzifier::cogs) {
-            double weighted = 0.0;
-            double weights = 0.0;
-            for (const fuzzy::Term &t : out.variable.terms) {
-              const double w =
-                  fuzzy::output_degree(l.controller, o, l.strengths, t.points.front().x, l.scratch);
-              weighted += w * t.points.front().x;
-              weights += w;
-            }
-            const std::optional<double> wanted =
-                weights > 0.0
-                    ? std::optional<double>(weighted / weights)
-                    : (out.has_default ? std::optional<double>(out.default_value) : std::nullopt);
-            ASSERT_EQ(got.has_value(), wanted.has_value()) << file.name;
-            compared += weights > 0.0 ? 1 : 0;
-            if (got) {
-              EXPECT_NEAR(*got, *wanted, 1e-12 * width) << file.name;
-            }
-            continue;
-          }
-          if (!(area > 0.0)) {
-            const std::optional<double> fallback =
-                out.has_default ? std::optional<double>(out.default_value) : std::nullopt;
-            EXPECT_EQ(got, fallback) << file.name << " at no area";
-            continue;
-          }
-          ASSERT_TRUE(got.has_value()) << file.name;
-          ++compared;
-          switch (method) {
-          case Defuzzifier::cog:
-            EXPECT_NEAR(*got, centroid_of(s), 1e-6 * width) << file.name;
-            break;
-          case Defuzzifier::coa:
-            // Its position is ill-conditioned where B is nearly 0 about it:
-            // the area on its left is what must be half.
-            EXPECT_NEAR(area_up_to(s, *got), area / 2.0, 1e-6 * area) << file.name;
-            break;
-          default: {
-            // B is largest at the answer, no sample is larger, and for lm
-            // (rm) none clearly left (right) of it reaches that height.
-            const double at = fuzzy::output_degree(l.controller, o, l.strengths, *got, l.scratch);
-            EXPECT_GE(at, height - 1e-12) << file.name;
-            if (method == Defuzzifier::mm) {
-              break;
-            }
-            for (std::size_t i = 0; i < s.x.size(); ++i) {
-              const bool beyond = method == Defuzzifier::lm ? s.x[i] < *got - 1e-9 * width
-                                                            : s.x[i] > *got + 1e-9 * width;
-              if (beyond) {
-                ASSERT_LT(s.mui[i], at) << file.name << " at " << s.x[i];
-              }
-            }
-          }
-          }
-        }
-        const auto lm =
-            fuzzy::crisp_output(l.controller, o, l.strengths, Defuzzifier::lm, l.scratch);
-        const auto rm =
-            fuzzy::crisp_output(l.controller, o, l.strengths, Defuzzifier::rm, l.scratch);
-        const auto mm =
-            fuzzy::crisp_output(l.controller, o, l.strengths, Defuzzifier::mm, l.scratch);
-        if (lm && rm && mm && out.method != Defuzzifier::cogs && area > 0.0) {
-          EXPECT_EQ(*mm, (*lm + *rm) / 2.0);
-        }
+        const bool singletons = l.controller.outputs[o].method == Defuzzifier::cogs;
+        compared +=
+            (singletons ? check_singletons(l, o, file) : check_area_methods(l, o, file)) ? 1 : 0;
       }
     }
-    EXPECT_GT(compared, static_cast<std::size_t>(points) / 4) << file.name << ": few rules fired";
+    EXPECT_GT(compared, points / 4) << file << ": few rules fired";
   }
 }
 
