@@ -75,6 +75,23 @@ constexpr Figure figures[] = {
      0},
     // The crisp level in closed form at each line, against a table look-up.
     {"10^6 lines --csv --crisp / 10^6 --csv", "million_crisp_csv_lines_against_csv", 20, 1.3, 0},
+    // The built-in rule base as a rule file, evaluated by the general engine.
+    {"10^6 --rules braking.fcl --csv --crisp / built-in",
+     "million_rule_file_crisp_lines_against_built_in", 20, 1.5, 0},
+    // For context: a larger controller, and how a query grows with its
+    // rules (7 terms) and with its terms (9 rules), each against 10^5
+    // built-in crisp lines.
+    {"10^6 lines, 49-rule controller / built-in", "million_lines_of_the_large_controller", 10, 0,
+     0},
+    {"10^5 lines, 7 terms, 7 rules / built-in", "grown_controller_lines/7/7", 20, 0, 0},
+    {"10^5 lines, 7 terms, 14 rules / built-in", "grown_controller_lines/7/14", 20, 0, 0},
+    {"10^5 lines, 7 terms, 28 rules / built-in", "grown_controller_lines/7/28", 20, 0, 0},
+    {"10^5 lines, 7 terms, 49 rules / built-in", "grown_controller_lines/7/49", 20, 0, 0},
+    {"10^5 lines, 3 terms, 9 rules / built-in", "grown_controller_lines/3/9", 20, 0, 0},
+    {"10^5 lines, 5 terms, 9 rules / built-in", "grown_controller_lines/5/9", 20, 0, 0},
+    {"10^5 lines, 11 terms, 9 rules / built-in", "grown_controller_lines/11/9", 20, 0, 0},
+    {"10^5 lines, 21 terms, 9 rules / built-in", "grown_controller_lines/21/9", 20, 0, 0},
+    {"a 1 MiB rule file read, one line / built-in", "one_mib_rule_file", 10, 0, 0},
 };
 
 // Peak resident memory, in MiB, against a limit.
@@ -92,6 +109,9 @@ constexpr Peak peaks[] = {
      "exact_peak_rss_MiB", 8},
     {"10^6 lines --csv --crisp", "million_crisp_csv_lines_against_csv", 20, "crisp_peak_rss_MiB",
      8},
+    {"10^6 lines --rules braking.fcl --csv --crisp",
+     "million_rule_file_crisp_lines_against_built_in", 20, "rules_peak_rss_MiB", 8},
+    {"a rule file of 1.16 MiB, read whole", "one_mib_rule_file", 10, "rules_1MiB_peak_rss_MiB", 64},
 };
 
 // What the whole machine's processors spent, in seconds: busy with anything

@@ -46,6 +46,7 @@ class ReadmeExamples(unittest.TestCase):
         self.assertTrue(any("--crisp" in command for command in commands), commands)
         self.assertTrue(any("--csv" in command for command in commands), commands)
         self.assertTrue(any("--table" in command for command in commands), commands)
+        self.assertTrue(any("--rules examples/" in command for command in commands), commands)
         self.assertTrue(any(command.endswith("| fuzzy_brake") for command in commands), commands)
 
     def test_each_prints_what_the_readme_shows(self):
@@ -53,8 +54,10 @@ class ReadmeExamples(unittest.TestCase):
             with self.subTest(command=command):
                 # The program by its path; both streams as a terminal shows them, in order.
                 runnable = command.replace("fuzzy_brake", BINARY)
+                # From the README's folder, where its examples/ are.
                 done = subprocess.run(["sh", "-c", runnable + " 2>&1"], capture_output=True,
-                                      timeout=60, check=False)
+                                      timeout=60, check=False, stdin=subprocess.DEVNULL,
+                                      cwd=os.path.dirname(os.path.abspath(README)))
                 self.assertEqual(done.stdout.decode(), shown)
 
 

@@ -6,7 +6,7 @@
 namespace console {
 
 LoadedRules load_rules(fuzzy::Controller controller) {
-  LoadedRules rules{std::move(controller), {}, {}, {}, {}};
+  LoadedRules rules{std::move(controller), {}, {}, {}, {}, {}};
   rules.scratch = fuzzy::make_scratch(rules.controller);
   rules.strengths.assign(rules.controller.rules.size(), 0.0);
   rules.inputs.assign(rules.controller.inputs.size(), 0.0);

@@ -18,6 +18,9 @@ struct LoadedRules {
   std::vector<double> strengths; // one for each rule
   std::vector<double> inputs;    // one for each input, in declaration order
   std::vector<double> outputs;   // one for each output: a value, or a crisp value
+  // Each output's value by each method asked for, output after output; sized
+  // at the first crisp answer.
+  std::vector<std::optional<double>> crisp_values;
 };
 
 LoadedRules load_rules(fuzzy::Controller controller);

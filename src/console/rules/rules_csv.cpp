@@ -177,15 +177,16 @@ void write_rejected_row(CsvState &s) {
   s.any_rejected = true;
 }
 
-void reject(CsvState &s, std::string_view why_a, std::string_view why_b = {},
-            std::string_view why_c = {}) {
+// A diagnostic for the line, whose row is then written empty.
+Diagnostic line_diagnostic(const CsvState &s) noexcept {
   Diagnostic line = start_diagnostic();
   append(line, "line ");
   append_number(line, s.line_number);
   append(line, ": ");
-  append(line, why_a);
-  append(line, why_b);
-  append(line, why_c);
+  return line;
+}
+
+void reject(CsvState &s, Diagnostic &line) {
   write_diagnostic(s.streams.err, line);
   write_rejected_row(s);
 }
@@ -263,10 +264,12 @@ void take_query(CsvState &s, std::string_view line) {
   }
   const std::size_t count = s.mapped ? s.columns.size() : s.wanted;
   if (s.fields.size() != count) {
-    const std::string found = std::to_string(s.fields.size());
-    reject(s, s.fields.size() < count ? "only " : "", found,
-           s.fields.size() == 1 ? " field; a query has " + std::to_string(count)
-                                : " fields; a query has " + std::to_string(count));
+    Diagnostic message = line_diagnostic(s);
+    append(message, s.fields.size() < count ? "only " : "");
+    append_number(message, s.fields.size());
+    append(message, s.fields.size() == 1 ? " field; a query has " : " fields; a query has ");
+    append_number(message, count);
+    reject(s, message);
     return;
   }
   for (std::size_t k = 0; k < count; ++k) {
@@ -277,13 +280,9 @@ void take_query(CsvState &s, std::string_view line) {
     const std::string_view field = trimmed(s.fields[k]);
     const ParsedNumber parsed = field_number(s, field);
     if (parsed.reading != Reading::number) {
-      Diagnostic message = start_diagnostic();
-      append(message, "line ");
-      append_number(message, s.line_number);
-      append(message, ": ");
+      Diagnostic message = line_diagnostic(s);
       append_rejected_value(message, value_name(s, value), field, parsed.reading);
-      write_diagnostic(s.streams.err, message);
-      write_rejected_row(s);
+      reject(s, message);
       return;
     }
     s.values[value] = parsed.value;
@@ -354,7 +353,11 @@ enum class LineStatus { go_on, stop };
 LineStatus take_line(CsvState &s, std::string_view line, bool overlong) {
   ++s.line_number;
   if (overlong) {
-    reject(s, "longer than ", std::to_string(longest_line >> 10), " KiB");
+    Diagnostic message = line_diagnostic(s);
+    append(message, "longer than ");
+    append_number(message, longest_line >> 10);
+    append(message, " KiB");
+    reject(s, message);
     return LineStatus::go_on;
   }
   if (s.line_number == 1 && take_header(s, line)) {

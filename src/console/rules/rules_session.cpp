@@ -145,7 +145,8 @@ void answer_rule_values(LoadedRules &rules, const RuleMethods &crisp, std::ostre
     }
     return;
   }
-  std::vector<std::optional<double>> values(crisp.methods.size() * c.outputs.size());
+  std::vector<std::optional<double>> &values = rules.crisp_values;
+  values.resize(crisp.methods.size() * c.outputs.size());
   for (std::size_t o = 0; o < c.outputs.size(); ++o) {
     for (std::size_t m = 0; m < crisp.methods.size(); ++m) {
       std::optional<double> &value = values[o * crisp.methods.size() + m];

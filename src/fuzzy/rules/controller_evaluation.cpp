@@ -464,6 +464,15 @@ bool output_fires(const Controller &controller, std::size_t output,
 
 namespace {
 
+bool has_vertical_edge(const Term &term) noexcept {
+  for (std::size_t i = 0; i + 1 < term.points.size(); ++i) {
+    if (term.points[i].x == term.points[i + 1].x) {
+      return true;
+    }
+  }
+  return term.singleton;
+}
+
 // Where each activated term is linear: the domain's ends, every term's
 // corners, activated or not (the knots then depend on the file alone, and
 // each piece of B is summed the same way at every query), and the cuts of
@@ -504,14 +513,20 @@ void output_corners(const Controller &controller, std::size_t output,
     return;
   }
   collect_knots(out, activated, domain, knots);
+  // Without a vertical edge, B's limits from either side are its value.
+  const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
+    return has_vertical_edge(out.variable.terms[a.term]);
+  });
   for (std::size_t k = 0; k < knots.size(); ++k) {
     const double x = knots[k];
-    if (k > 0) {
+    if (k > 0 && edges) {
       add_corner(corners, x, accumulated(out, activated, x, Side::left));
     }
     add_corner(corners, x, accumulated(out, activated, x, Side::larger));
     if (k + 1 < knots.size()) {
-      add_corner(corners, x, accumulated(out, activated, x, Side::right));
+      if (edges) {
+        add_corner(corners, x, accumulated(out, activated, x, Side::right));
+      }
       if (activated.size() > 1 && out.accumulation == Accumulation::max) {
         add_envelope_corners(out, activated, x, knots[k + 1], corners);
       } else if (out.accumulation == Accumulation::bsum) {

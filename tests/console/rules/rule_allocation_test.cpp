@@ -1,0 +1,95 @@
+// A rule file's queries, in a session and as lines of --csv, must not touch
+// the heap once the file is read: count every allocation the process makes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "console/rules/loaded_rules.hpp"
+#include "console/rules/rules_csv.hpp"
+#include "console/rules/rules_session.hpp"
+#include "fuzzy/rules/fcl_reader.hpp"
+#include "null_stream.hpp"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+console::LoadedRules loaded(const char *name) {
+  fuzzy::RuleFileReading reading =
+      fuzzy::read_rule_file(std::string(FUZZY_BRAKE_EXAMPLES) + "/" + name);
+  EXPECT_TRUE(reading.errors.empty());
+  return console::load_rules(std::move(reading.controller));
+}
+
+// Heap allocations made while `run` answers `count` copies of `line`.
+template <typename Run> long allocations_for(const std::string &line, int count, Run run) {
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    input += line;
+  }
+  std::istringstream in(input);
+  std::ostream &discard = test_support::null_stream();
+  const long before = allocations.load();
+  run(console::ConsoleStreams{in, discard, discard});
+  return allocations.load() - before;
+}
+
+struct Case {
+  const char *file;
+  const char *inputs;  // a crisp query
+  const char *outputs; // and each output's value, for a query of degrees
+};
+
+// Each query as the first and as the thousandth: the same allocations.
+TEST(RuleFileQueries, AllocateNothing) {
+  const console::RuleMethods own{{std::nullopt}, false};
+  const console::RuleMethods all{{fuzzy::Defuzzifier::cog, fuzzy::Defuzzifier::coa,
+                                  fuzzy::Defuzzifier::mm, fuzzy::Defuzzifier::lm,
+                                  fuzzy::Defuzzifier::rm},
+                                 true};
+  for (const Case &c : {Case{"braking.fcl", "22 650", " 4.5"}, Case{"tipper.fcl", "3 8", " 15"},
+                        Case{"climate.fcl", "0 20", " 3 5"}, Case{"dosing.fcl", "6 8", " 50"}}) {
+    console::LoadedRules rules = loaded(c.file);
+    const bool singletons = rules.controller.outputs[0].method == fuzzy::Defuzzifier::cogs;
+    const auto session = [&](const console::RuleMethods *crisp) {
+      return [&rules, crisp](const console::ConsoleStreams &streams) {
+        console::run_rules_session(rules, crisp, console::Detail::degree, streams);
+      };
+    };
+    const auto csv = [&](const console::RuleMethods *crisp) {
+      return [&rules, crisp](const console::ConsoleStreams &streams) {
+        console::run_rules_csv(rules, crisp, false, streams);
+      };
+    };
+    for (const console::RuleMethods *crisp :
+         {static_cast<const console::RuleMethods *>(nullptr), &own, singletons ? &own : &all}) {
+      const std::string line = std::string(c.inputs) + (crisp == nullptr ? c.outputs : "") + "\n";
+      (void)allocations_for(line, 1, session(crisp)); // what is made at the first answer
+      const long one = allocations_for(line, 1, session(crisp));
+      EXPECT_EQ(allocations_for(line, 1000, session(crisp)), one) << c.file;
+      const long one_row = allocations_for(line, 1, csv(crisp));
+      EXPECT_EQ(allocations_for(line, 1000, csv(crisp)), one_row) << c.file;
+      for (const char *bad : {"x 1 2 3 4\n", "x\n", "1 x 2 3 4\n"}) {
+        const long rejected = allocations_for(bad, 1, csv(crisp));
+        EXPECT_EQ(allocations_for(bad, 1000, csv(crisp)), rejected) << c.file << ' ' << bad;
+      }
+    }
+  }
+}
+
+} // namespace
+
+void *operator new(std::size_t size) {
+  allocations.fetch_add(1);
+  if (void *p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t /*size*/) noexcept { std::free(p); }
