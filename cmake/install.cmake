@@ -1,3 +1,7 @@
+# The example rule files, installed with the README that names them.
+set(FUZZY_BRAKE_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/braking.fcl
+    ${PROJECT_SOURCE_DIR}/examples/climate.fcl ${PROJECT_SOURCE_DIR}/examples/dosing.fcl
+    ${PROJECT_SOURCE_DIR}/examples/tipper.fcl)
 # What `cmake --install` and the Debian package put in place: the program, its
 # manual page (compressed, as man expects it), the licence, the changelog, and
 # the README with the pictures it shows, at the same relative paths so that its
@@ -37,6 +41,7 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg ${PROJECT_SOURCE_DIR}/docs/control_surface.svg
           DESTINATION docs)
+  install(FILES ${FUZZY_BRAKE_EXAMPLE_FILES} DESTINATION examples)
   return()
 endif()
 
@@ -79,3 +84,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog} ${readme}
         DESTINATION ${FUZZY_BRAKE_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/rule_base.svg ${PROJECT_SOURCE_DIR}/docs/control_surface.svg
         DESTINATION ${FUZZY_BRAKE_DOC_DIR}/docs)
+# The rule files the README names, beside it.
+install(FILES ${FUZZY_BRAKE_EXAMPLE_FILES} DESTINATION ${FUZZY_BRAKE_DOC_DIR}/examples)

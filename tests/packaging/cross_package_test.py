@@ -54,7 +54,8 @@ class WindowsZip(unittest.TestCase):
             folder = "fuzzy-brake-1.5.0-win64/"
             self.assertEqual(names, {folder + name for name in (
                 "fuzzy_brake.exe", "README.md", "LICENSE.txt", "fuzzy_brake.txt",
-                "docs/rule_base.svg", "docs/control_surface.svg")})
+                "docs/rule_base.svg", "docs/control_surface.svg", "examples/braking.fcl",
+                "examples/climate.fcl", "examples/dosing.fcl", "examples/tipper.fcl")})
             readme = archive.read(folder + "README.md").decode("utf-8")
             links = [link for link in re.findall(r"\]\(([^)#\s]+)\)", readme)
                      if "://" not in link]

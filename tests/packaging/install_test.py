@@ -13,7 +13,9 @@ SOURCE_DIR = ""
 INSTALLED = ["bin/fuzzy_brake", "share/man/man1/fuzzy_brake.1.gz",
              "share/doc/fuzzy-brake/README.md", "share/doc/fuzzy-brake/copyright",
              "share/doc/fuzzy-brake/changelog.gz", "share/doc/fuzzy-brake/docs/rule_base.svg",
-             "share/doc/fuzzy-brake/docs/control_surface.svg"]
+             "share/doc/fuzzy-brake/docs/control_surface.svg",
+             *(f"share/doc/fuzzy-brake/examples/{name}.fcl"
+               for name in ("braking", "climate", "dosing", "tipper"))]
 # The library for other programs, under Debian's multiarch folder where there is one.
 LIBRARY = ["include/fuzzy_brake/fuzzy_brake.hpp", "include/fuzzy_brake/grid_point.hpp",
            "{lib}/libfuzzy_brake.a", "{lib}/pkgconfig/fuzzy-brake.pc",

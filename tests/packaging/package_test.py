@@ -25,6 +25,8 @@ FILES = {
     "./usr/share/doc/fuzzy-brake/README.md",
     "./usr/share/doc/fuzzy-brake/docs/rule_base.svg",
     "./usr/share/doc/fuzzy-brake/docs/control_surface.svg",
+    *(f"./usr/share/doc/fuzzy-brake/examples/{name}.fcl"
+      for name in ("braking", "climate", "dosing", "tipper")),
 }
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
