@@ -2,6 +2,7 @@
 // every refusal, each at its line and column with the word it found.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,33 @@ TEST(FclReader, OrIsTheAndsPairWhereOnlyAndIsGiven) {
     ASSERT_TRUE(reading.errors.empty());
     EXPECT_EQ(reading.controller.rules[0].or_operator, or_operator) << and_word;
   }
+}
+
+std::string written(const std::string &name, const std::string &text) {
+  const std::string path = testing::TempDir() + name;
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+  std::fclose(file);
+  return path;
+}
+
+TEST(FclReader, AFileTooLargeOrNotTextIsRefusedWhole) {
+  const std::string large = written("large.fcl", std::string(fuzzy::largest_rule_file + 1, ' '));
+  const fuzzy::RuleFileReading too_large = fuzzy::read_rule_file(large);
+  EXPECT_EQ(messages(too_large),
+            std::vector<std::string>{"0:0: too large: a rule file holds at most 16 MiB"});
+  std::remove(large.c_str());
+  // At the limit it is read, and found to hold nothing.
+  const std::string at_limit = written("limit.fcl", std::string(fuzzy::largest_rule_file, ' '));
+  EXPECT_EQ(
+      messages(fuzzy::read_rule_file(at_limit)),
+      std::vector<std::string>{"1:16777217: expected FUNCTION_BLOCK, found the end of the file"});
+  std::remove(at_limit.c_str());
+  const std::string binary = written("binary.fcl", std::string("FUNCTION_BLOCK\n\0\x01", 17));
+  EXPECT_EQ(messages(fuzzy::read_rule_file(binary)),
+            std::vector<std::string>{"2:1: not a text file: a control character"});
+  std::remove(binary.c_str());
 }
 
 TEST(FclReader, AFileThatIsMissingSaysSo) {
