@@ -59,7 +59,7 @@ void close_written(std::FILE *file, const std::string &path) {
 // line by line: a child spawned while this process held the text whole would
 // count that memory as its own peak.
 std::string write_lines(int count, int columns, double high) {
-  const std::string path = temporary_path();
+  std::string path = temporary_path();
   std::FILE *file = open_for_writing(path);
   std::mt19937 random(37);
   std::uniform_real_distribution<double> value(-0.05 * high, 1.05 * high);
@@ -74,7 +74,7 @@ std::string write_lines(int count, int columns, double high) {
 
 // The built-in speeds and distances: the same lines for both sides.
 std::string write_speeds_and_distances(int count) {
-  const std::string path = temporary_path();
+  std::string path = temporary_path();
   std::FILE *file = open_for_writing(path);
   std::mt19937 random(21);
   std::uniform_real_distribution<double> speed(-0.5, 41.5);

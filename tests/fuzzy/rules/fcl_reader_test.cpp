@@ -408,7 +408,7 @@ TEST(FclReader, OrIsTheAndsPairWhereOnlyAndIsGiven) {
 }
 
 std::string written(const std::string &name, const std::string &text) {
-  const std::string path = testing::TempDir() + name;
+  std::string path = testing::TempDir() + name;
   std::FILE *file = std::fopen(path.c_str(), "wb");
   EXPECT_NE(file, nullptr);
   EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
