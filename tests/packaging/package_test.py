@@ -163,6 +163,7 @@ class LibraryAndModulePackages(unittest.TestCase):
         lib = f"./usr/lib/{self.multiarch}"
         self.assertEqual(contents(self.packages["libfuzzy-brake-dev"]), {
             "./usr/include/fuzzy_brake/fuzzy_brake.hpp", "./usr/include/fuzzy_brake/grid_point.hpp",
+            "./usr/include/fuzzy_brake/rule_base.hpp",
             f"{lib}/libfuzzy_brake.a", f"{lib}/pkgconfig/fuzzy-brake.pc",
             f"{lib}/cmake/fuzzy_brake/fuzzy_brake-config.cmake",
             f"{lib}/cmake/fuzzy_brake/fuzzy_brake-config-version.cmake",
