@@ -29,7 +29,11 @@ CASES = {
     "grid degrees": ("grid", lambda s, d, b: fuzzy_brake.total_mui(s, d, b)),
     "centroids": ("centroid", lambda s, d, b: fuzzy_brake.brake_level(s, d)),
     "grid degrees of Series": ("grid", lambda s, d, b: fuzzy_brake.total_mui(*series(s, d, b))),
+    "crisp values of braking.fcl": ("rules", lambda s, d, b: BRAKING.crisp(s, d)),
 }
+BRAKING_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples",
+                            "braking.fcl")
+BRAKING = fuzzy_brake.RuleBase.from_file(BRAKING_FILE)
 
 
 def series(*arrays):
@@ -49,7 +53,8 @@ def python_fastest(arrays, call) -> float:
 
 def loop_fastest(path: str, mode: str) -> float:
     done = subprocess.run([os.path.join(BUILD, "bench", "fuzzy_brake_library_loop"), path, mode,
-                           str(REPEATS)], capture_output=True, text=True, check=True, timeout=120)
+                           str(REPEATS), BRAKING_FILE], capture_output=True, text=True, check=True,
+                          timeout=120)
     return float(done.stdout.split()[0])
 
 

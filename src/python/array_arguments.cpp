@@ -186,24 +186,22 @@ py::object ufunc_argument(std::string_view name, py::handle value) {
 
 } // namespace
 
-py::tuple ufunc_arguments(std::initializer_list<std::pair<std::string_view, py::handle>> args) {
+namespace {
+
+py::tuple checked_arguments(const std::vector<std::pair<std::string, py::handle>> &args) {
   py::tuple converted(args.size());
   std::vector<std::vector<py::ssize_t>> shapes;
-  std::size_t a = 0;
-  for (const auto &[name, value] : args) {
-    converted[a] = ufunc_argument(name, value);
+  for (std::size_t a = 0; a < args.size(); ++a) {
+    converted[a] = ufunc_argument(args[a].first, args[a].second);
     shapes.push_back(shape_of(converted[a]));
-    ++a;
   }
   const std::optional<std::vector<py::ssize_t>> shape = broadcast_shape(shapes);
   if (!shape) {
     std::string names;
     std::string texts;
-    a = 0;
-    for (const auto &[name, value] : args) {
-      names += (a == 0 ? "" : a + 1 == args.size() ? " and " : ", ") + std::string(name);
+    for (std::size_t a = 0; a < args.size(); ++a) {
+      names += (a == 0 ? "" : a + 1 == args.size() ? " and " : ", ") + args[a].first;
       texts += (a == 0 ? "" : ", ") + shape_text(shapes[a]);
-      ++a;
     }
     throw py::value_error(names + " do not broadcast together: shapes " + texts);
   }
@@ -213,6 +211,28 @@ py::tuple ufunc_arguments(std::initializer_list<std::pair<std::string_view, py::
     throw py::error_already_set();
   }
   return converted;
+}
+
+} // namespace
+
+py::tuple ufunc_arguments(std::initializer_list<std::pair<std::string_view, py::handle>> args) {
+  std::vector<std::pair<std::string, py::handle>> named;
+  for (const auto &[name, value] : args) {
+    named.emplace_back(std::string(name), value);
+  }
+  return checked_arguments(named);
+}
+
+py::tuple ufunc_arguments_named(const py::args &values, const py::list &names) {
+  if (values.size() != names.size()) {
+    throw py::type_error("expected " + std::to_string(names.size()) + " values, got " +
+                         std::to_string(values.size()));
+  }
+  std::vector<std::pair<std::string, py::handle>> named;
+  for (std::size_t a = 0; a < values.size(); ++a) {
+    named.emplace_back(names[a].cast<std::string>(), values[a]);
+  }
+  return checked_arguments(named);
 }
 
 py::object as_float_if_scalar(py::object result) {

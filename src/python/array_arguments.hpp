@@ -25,6 +25,9 @@ const py::module_ &numpy();
 // arguments.
 py::tuple ufunc_arguments(std::initializer_list<std::pair<std::string_view, py::handle>> args);
 
+// The same for any number of values, each named by `names`.
+py::tuple ufunc_arguments_named(const py::args &values, const py::list &names);
+
 // A numpy float64 scalar, which a ufunc gives for scalar inputs, as a Python
 // float; anything else as it is.
 py::object as_float_if_scalar(py::object result);

@@ -95,3 +95,129 @@ def brake_level(speed, distance, method="centroid", **options):
     if ufunc is None:
         raise ValueError(f"unknown method '{method}' ({', '.join(methods)})")
     return _scalar(ufunc(*_inputs(speed, distance), **options))
+
+
+class RuleBaseError(ValueError):
+    """A rule file that cannot be read or holds errors: every error found (up to 20), each as
+    the program prints it, "path:line:column: message". .errors lists them as (line, column,
+    message), line 0 for the file as a whole; .line, .column and .message are the first's."""
+
+    def __init__(self, path, errors):
+        self.path = path
+        self.errors = [tuple(error) for error in errors]
+        self.line, self.column, self.message = self.errors[0] if self.errors else (0, 0, "")
+        super().__init__("\n".join(f"{path}:{line}:{column}: {message}" if line else
+                                   f"{path}: {message}" for line, column, message in self.errors))
+
+
+def _read(reading, path):
+    if isinstance(reading, list):
+        raise RuleBaseError(path, reading)
+    return reading
+
+
+class RuleBase:
+    """A rule base read from a rule file in the Fuzzy Control Language (IEC 61131-7), or the
+    built-in one, evaluated exactly, as fuzzy_brake --rules evaluates it.
+
+    RuleBase(text) reads the text of a rule file; RuleBase.from_file(path) a file;
+    RuleBase.builtin() is the built-in rule base. A bad file raises RuleBaseError.
+    .inputs and .outputs name the variables, in declaration order.
+
+    >>> tipper = fuzzy_brake.RuleBase.from_file("examples/tipper.fcl")  # doctest: +SKIP
+    >>> tipper.crisp(3, 8)                                               # doctest: +SKIP
+    16.612903225806452
+    """
+
+    def __init__(self, text):
+        if not isinstance(text, str):
+            raise TypeError(f"a rule file's text must be a str, not {type(text).__name__}")
+        self._set(_read(_read_rule_text(text), "<string>"))
+
+    def _set(self, base):
+        self._base = base
+        self._inputs = [tuple(v) for v in base.inputs]
+        self._outputs = [tuple(o) for o in base.outputs]
+        self._ufuncs = {}
+        return self
+
+    @classmethod
+    def from_file(cls, path):
+        """The rule base in the file at path (a str or an os.PathLike)."""
+        path = __import__("os").fspath(path)
+        return cls.__new__(cls)._set(_read(_read_rule_file(path), path))
+
+    @classmethod
+    def builtin(cls):
+        """The built-in rule base: speed and distance in, brake out, its centroid."""
+        return cls.__new__(cls)._set(_builtin_rule_base())
+
+    @property
+    def inputs(self):
+        """The inputs' names, in declaration order."""
+        return tuple(v[0] for v in self._inputs)
+
+    @property
+    def outputs(self):
+        """The outputs' names, in declaration order."""
+        return tuple(o[0][0] for o in self._outputs)
+
+    def __repr__(self):
+        def shown(variable):
+            name, _, low, high, terms = variable
+            return f"{name} {low:g}..{high:g} ({len(terms)} terms)"
+        inputs = ", ".join(shown(v) for v in self._inputs)
+        outputs = ", ".join(f"{shown(o[0])} by {o[1]}" for o in self._outputs)
+        return f"<fuzzy_brake.RuleBase inputs: {inputs}; outputs: {outputs}>"
+
+    def _ufunc(self, crisp, method):
+        key = (crisp, method)
+        if key not in self._ufuncs:
+            self._ufuncs[key] = self._base.ufunc(crisp, method or "", "crisp" if crisp else
+                                                 "total_mui")
+        return self._ufuncs[key]
+
+    def _values(self, names, values, options):
+        # By position, or by name (without regard to case), not both.
+        named = {key: options.pop(key) for key in list(options)
+                 if key.lower() in (n.lower() for n in names)}
+        if named and values:
+            raise TypeError("give the values by position or by name, not both")
+        if named:
+            by_name = {key.lower(): value for key, value in named.items()}
+            missing = [n for n in names if n.lower() not in by_name]
+            if missing:
+                raise TypeError(f"missing {', '.join(missing)}")
+            values = tuple(by_name[n.lower()] for n in names)
+        if len(values) != len(names):
+            raise TypeError(f"expected {len(names)} values ({', '.join(names)}), got "
+                            f"{len(values)}")
+        return _with_series_alike(_checked(list(names), *values))
+
+    def _result(self, results):
+        if len(self._outputs) == 1:
+            return _scalar(results)
+        return {o[0][0]: _scalar(r) for o, r in zip(self._outputs, results)}
+
+    def crisp(self, *values, method=None, **options):
+        """crisp(*inputs, method=None, **options)
+
+        Each output's crisp value at the inputs (by position, or by name: crisp(service=3,
+        food=8)), by the file's METHOD or by method ("centroid", "bisector", "mom", "som",
+        "lom" or "cogs"): an array (a float for numbers) where there is one output, else a
+        dict of them by output name; NaN where there is none (outside a range, or no rule
+        fires and no DEFAULT). The options are a ufunc's: out=, where=, dtype=, ..."""
+        if method is not None and not isinstance(method, str):
+            raise TypeError(f"method must be a str, not {type(method).__name__}")
+        names = self.inputs
+        arguments = self._values(names, values, options)
+        return self._result(self._ufunc(True, method)(*arguments, **options))
+
+    def total_mui(self, *values, **options):
+        """total_mui(*inputs_and_output_values, **options)
+
+        The degree of each output's set at its value: the inputs, then each output's value,
+        by position or by name. The result as crisp gives it; NaN outside a range."""
+        names = self.inputs + self.outputs
+        arguments = self._values(names, values, options)
+        return self._result(self._ufunc(False, None)(*arguments, **options))

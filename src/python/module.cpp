@@ -12,6 +12,7 @@
 #include "functions_source.hpp"
 #include "fuzzy_brake/fuzzy_brake.hpp"
 #include "grid_tables.hpp"
+#include "rule_bases.hpp"
 #include "ufuncs.hpp"
 #include "without_gil.hpp"
 
@@ -148,6 +149,7 @@ PYBIND11_MODULE(fuzzy_brake, module) {
   for (const py::object &ufunc : made.brake_level) {
     raw.attr(ufunc.attr("__name__")) = ufunc;
   }
+  fuzzy_python::add_rule_bases(module);
   module.attr("_float64") = fuzzy_python::numpy().attr("float64");
   module.attr("_bool_") = fuzzy_python::numpy().attr("bool_");
   py::exec(fuzzy_python::functions_source, module.attr("__dict__"));

@@ -3,8 +3,11 @@
 #include <cfenv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
 #include <numpy/arrayobject.h>
@@ -155,13 +158,17 @@ void level_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, 
 
 // ---- Type resolution: numpy's own, after two checks of the module's. ----
 
-bool refuses_bools(PyArrayObject **operands, int inputs) {
+// The bool refused, by the argument's name where the ufunc is the module's
+// own, by its place otherwise.
+bool refuses_bools(PyArrayObject **operands, int inputs, bool named) {
   static constexpr std::array<const char *, 3> names{"speed", "distance", "brake"};
   for (int i = 0; i < inputs; ++i) {
     if (PyArray_DESCR(operands[i])->type_num == NPY_BOOL) {
+      const std::string name = named && i < 3 ? std::string(names[static_cast<std::size_t>(i)])
+                                              : "argument " + std::to_string(i + 1);
       PyErr_SetString(PyExc_TypeError,
-                      (std::string(names[static_cast<std::size_t>(i)]) +
-                       " must be a real number or an array of real numbers, not an array of bool")
+                      (name + " must be a real number or an array of real numbers, not an "
+                              "array of bool")
                           .c_str());
       return true;
     }
@@ -171,7 +178,15 @@ bool refuses_bools(PyArrayObject **operands, int inputs) {
 
 int resolve_types(PyUFuncObject *ufunc, NPY_CASTING casting, PyArrayObject **operands,
                   PyObject *type_tup, PyArray_Descr **out_dtypes) {
-  if (refuses_bools(operands, ufunc->nin)) {
+  if (refuses_bools(operands, ufunc->nin, true)) {
+    return -1;
+  }
+  return PyUFunc_DefaultTypeResolver(ufunc, casting, operands, type_tup, out_dtypes);
+}
+
+int resolve_rule_base_types(PyUFuncObject *ufunc, NPY_CASTING casting, PyArrayObject **operands,
+                            PyObject *type_tup, PyArray_Descr **out_dtypes) {
+  if (refuses_bools(operands, ufunc->nin, false)) {
     return -1;
   }
   return PyUFunc_DefaultTypeResolver(ufunc, casting, operands, type_tup, out_dtypes);
@@ -250,7 +265,108 @@ Ufuncs *make_ufuncs() {
   return made;
 }
 
+// What a rule base's ufunc carries: the rule base, what it answers, and the
+// arrays numpy keeps pointers to for the ufunc's life.
+struct RuleBaseLoop {
+  const fuzzy_brake::RuleBase *rule_base;
+  // Shares the rule base with its Python object, which may go first; no
+  // Python object here, so that no cycle holds either.
+  std::shared_ptr<const fuzzy_brake::RuleBase> kept;
+  bool crisp;
+  std::optional<fuzzy_brake::RuleMethod> method;
+  std::size_t inputs;
+  std::size_t values_in; // the inputs, and for degrees each output's value
+  std::size_t outputs;
+  std::array<PyUFuncGenericFunction, 1> loops;
+  std::array<void *, 1> data;
+  std::vector<char> types;
+  std::string name;
+};
+
+void evaluate_run(const RuleBaseLoop &loop, fuzzy_brake::RuleBaseWorkspace &workspace, char **args,
+                  npy_intp n, const npy_intp *steps, std::vector<double> &in,
+                  std::vector<double> &out) {
+  for (npy_intp i = 0; i < n; ++i) {
+    for (std::size_t a = 0; a < loop.values_in; ++a) {
+      in[a] = load(args[a] + i * steps[a]);
+    }
+    if (loop.crisp) {
+      fuzzy_brake::rule_base_crisp(*loop.rule_base, workspace, in, out, loop.method);
+    } else {
+      const std::span<const double> values = in;
+      fuzzy_brake::rule_base_degrees(*loop.rule_base, workspace, values.first(loop.inputs),
+                                     values.subspan(loop.inputs), out);
+    }
+    for (std::size_t o = 0; o < loop.outputs; ++o) {
+      store(args[loop.values_in + o] + i * steps[loop.values_in + o], out[o]);
+    }
+  }
+}
+
+// One run: a workspace of its own, so that many threads may share the ufunc.
+// Where memory is refused, NaN and numpy's "invalid value" warning.
+void rule_base_loop(char **args, const npy_intp *dimensions, const npy_intp *steps, void *data) {
+  const auto &loop = *static_cast<const RuleBaseLoop *>(data);
+  bool refused = false;
+  keeping_flags([&] {
+    try {
+      const fuzzy_brake::RuleBaseWorkspacePtr workspace =
+          fuzzy_brake::make_workspace(*loop.rule_base);
+      std::vector<double> in(loop.values_in);
+      std::vector<double> out(loop.outputs);
+      if (workspace) {
+        evaluate_run(loop, *workspace, args, dimensions[0], steps, in, out);
+        return;
+      }
+    } catch (const std::bad_alloc &) {
+    }
+    refused = true;
+    for (std::size_t o = 0; o < loop.outputs; ++o) {
+      for (npy_intp i = 0; i < dimensions[0]; ++i) {
+        store(args[loop.values_in + o] + i * steps[loop.values_in + o], nan);
+      }
+    }
+  });
+  if (refused) {
+    warn_without_tables();
+  }
+}
+
+void free_loop(PyObject *capsule) {
+  delete static_cast<RuleBaseLoop *>(PyCapsule_GetPointer(capsule, "fuzzy_brake.rule_base_loop"));
+}
+
 } // namespace
+
+py::object rule_base_ufunc(std::shared_ptr<const fuzzy_brake::RuleBase> kept, bool crisp,
+                           std::optional<fuzzy_brake::RuleMethod> method, const std::string &name) {
+  const fuzzy_brake::RuleBase &rule_base = *kept;
+  const std::size_t inputs = fuzzy_brake::rule_base_inputs(rule_base).size();
+  const std::size_t outputs = fuzzy_brake::rule_base_outputs(rule_base).size();
+  auto *loop = new RuleBaseLoop{
+      &rule_base, std::move(kept),   crisp,     method, inputs, inputs + (crisp ? 0 : outputs),
+      outputs,    {&rule_base_loop}, {nullptr}, {},     name};
+  // Owned by the capsule from here, which the ufunc holds.
+  PyObject *capsule = PyCapsule_New(loop, "fuzzy_brake.rule_base_loop", &free_loop);
+  if (capsule == nullptr) {
+    delete loop;
+    throw py::error_already_set();
+  }
+  auto held = py::reinterpret_steal<py::object>(capsule);
+  loop->data[0] = loop;
+  loop->types.assign(loop->values_in + outputs, static_cast<char>(NPY_DOUBLE));
+  PyObject *made = PyUFunc_FromFuncAndData(
+      loop->loops.data(), loop->data.data(), loop->types.data(), 1,
+      static_cast<int>(loop->values_in), static_cast<int>(outputs), PyUFunc_None,
+      loop->name.c_str(), "A rule base's ufunc; see fuzzy_brake.RuleBase.", 0);
+  if (made == nullptr) {
+    throw py::error_already_set();
+  }
+  auto *ufunc = reinterpret_cast<PyUFuncObject *>(made);
+  ufunc->type_resolver = &resolve_rule_base_types;
+  ufunc->obj = held.release().ptr(); // released with the ufunc
+  return py::reinterpret_steal<py::object>(made);
+}
 
 const Ufuncs &ufuncs() {
   static const Ufuncs *const made = make_ufuncs();

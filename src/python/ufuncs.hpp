@@ -4,8 +4,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include <pybind11/pybind11.h>
+
+#include "fuzzy_brake/rule_base.hpp"
 
 namespace fuzzy_python {
 
@@ -22,5 +27,10 @@ struct Ufuncs {
 // Made at the first call, when the module is imported, with numpy's C API;
 // kept for good, as numpy keeps its own.
 const Ufuncs &ufuncs();
+
+// A ufunc of a rule base: its inputs (and, for degrees, each output's value)
+// in, one result for each output out; it shares the rule base.
+py::object rule_base_ufunc(std::shared_ptr<const fuzzy_brake::RuleBase> kept, bool crisp,
+                           std::optional<fuzzy_brake::RuleMethod> method, const std::string &name);
 
 } // namespace fuzzy_python

@@ -24,6 +24,7 @@ DAEMONS = {
     "the table": "fb.table()",
     "a ufunc called alone": "fb.ufuncs.rule_outputs(a, a, a)",
     "a Series": "fb.brake_level(series, 650.0)",
+    "a rule base": "rules.crisp(a, a)",
     "two threads on 50 million grid points":
         "fb.total_mui(big, big, big)",
 }
@@ -36,6 +37,7 @@ def test_daemon_threads_in_a_call_let_the_interpreter_exit(call):
         "a = np.zeros(1000)\n"
         "big = np.broadcast_to(np.array(24.0), (50_000_000,))\n"
         "series = __import__('pandas').Series(np.linspace(0, 40, 1000))\n"
+        "rules = fb.RuleBase.builtin()\n"
         "def loop():\n"
         f"    while True: {call}\n"
         "for _ in range(2): threading.Thread(target=loop, daemon=True).start()\n"
