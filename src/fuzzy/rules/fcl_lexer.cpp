@@ -1,7 +1,9 @@
 #include "fuzzy/rules/fcl_lexer.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace fuzzy {
 namespace {
@@ -94,25 +96,34 @@ std::size_t number_length(const Lexer &lexer) noexcept {
   return n;
 }
 
-double number_value(std::string_view text) noexcept {
+// The number's value, correctly rounded; not finite when too large for a
+// double, 0 when too small.
+double number_value(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
   }
+#if defined(__cpp_lib_to_chars)
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  (void)end;
   if (error == std::errc::result_out_of_range) {
-    // Too large is not finite; too small is 0, as it reads.
     const std::size_t e = text.find_first_of("eE");
     const bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
     return tiny ? 0.0 : std::numeric_limits<double>::infinity();
   }
-  (void)end;
   return value;
+#else
+  // A standard library without from_chars for doubles (clang's libc++ 14):
+  // strtod on a terminated copy, in the C locale the program runs in, where
+  // '.' is the point; the lexer has checked the grammar.
+  const std::string terminated(text);
+  return std::strtod(terminated.c_str(), nullptr);
+#endif
 }
 
 } // namespace
 
-Token next_token(Lexer &lexer) noexcept {
+Token next_token(Lexer &lexer) {
   const bool closed = skip_space(lexer);
   Token token{TokenKind::end, {}, lexer.line, lexer.at - lexer.line_start + 1};
   if (!closed) {

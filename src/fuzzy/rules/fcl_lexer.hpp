@@ -38,7 +38,7 @@ struct Lexer {
 };
 
 // The next word from `lexer`, which it moves past it.
-Token next_token(Lexer &lexer) noexcept;
+Token next_token(Lexer &lexer);
 
 // True when a name is the keyword, compared without regard to case.
 bool is_keyword(const Token &token, std::string_view keyword) noexcept;
