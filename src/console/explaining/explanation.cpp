@@ -1,6 +1,7 @@
 #include "console/explaining/explanation.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -91,6 +92,14 @@ void write_outside(std::ostream &out, double speed, double distance, double brak
       return;
     }
   }
+}
+
+bool may_explain(const std::ostream &out, Detail detail) noexcept {
+  if (detail != Detail::explained || !out) {
+    return false;
+  }
+  errno = 0;
+  return true;
 }
 
 } // namespace console

@@ -17,6 +17,11 @@ enum class Detail {
   explained, // the result line and how it came about
 };
 
+// True when an explanation is to follow a result line that `out` took. The
+// line's flush may leave errno set, as a check for a terminal does: cleared,
+// so that a failure of the explanation does not borrow it.
+bool may_explain(const std::ostream &out, Detail detail) noexcept;
+
 // Four indented lines after a result: the point's coordinates, each rule's
 // degrees and output, and their maximum, all from the records the result came
 // from. Every number is in the stream's default format, as the degree itself is.

@@ -13,6 +13,7 @@
 #include "console/input/number_token.hpp"
 #include "console/input/query_line.hpp"
 #include "console/input/token_reader.hpp"
+#include "console/modes/cycle_end.hpp"
 #include "console/modes/table_start_up.hpp"
 #include "console/output/diagnostic.hpp"
 #include "console/output/rejected_value.hpp"
@@ -42,15 +43,6 @@ constexpr std::array<QueryField, 3> query_fields{{
     {"Input distance: ", "distance", &QueryValues::distance},
     {"Input brake: ", "brake", &QueryValues::brake},
 }};
-
-enum class CycleEnd {
-  values_read,
-  rejected,
-  input_ended,
-  input_ended_within_query,
-  read_failed,
-  write_failed,
-};
 
 // How a session answers each query.
 struct Answering {
@@ -154,34 +146,11 @@ CycleEnd run_cycle(Session &session) {
 }
 
 int run_session(Session &session) {
-  const ConsoleStreams &streams = session.streams;
   for (;;) {
     const CycleEnd end = run_cycle(session);
-    if (end == CycleEnd::write_failed) {
-      return exit_fault; // already reported; nobody reads the answers any more
-    }
-    // Every cycle ends its line, which also leaves the user's shell prompt on
-    // a line of its own when the input ends or fails.
-    const bool closed = write_out(streams, "\n");
-    switch (end) {
-    case CycleEnd::values_read:
-      break;
-    case CycleEnd::rejected:
-      session.any_rejected = true;
-      break;
-    case CycleEnd::input_ended:
-      return closed && !session.any_rejected ? exit_all_read : exit_fault;
-    case CycleEnd::input_ended_within_query:
-      report(streams, "input ended before the query was complete");
-      return exit_fault;
-    case CycleEnd::read_failed:
-      report(streams, "cannot read standard input: ", error_text(session.read_error));
-      return exit_fault;
-    case CycleEnd::write_failed:
-      return exit_fault;
-    }
-    if (!closed) {
-      return exit_fault;
+    if (const std::optional<int> status =
+            after_cycle(session.streams, end, session.any_rejected, session.read_error)) {
+      return *status;
     }
   }
 }
@@ -194,16 +163,6 @@ int run_session_on(const Answering &answering, const ConsoleStreams &streams, De
   }
   Session session{answering, streams, *input, detail};
   return run_session(session);
-}
-
-// After a result line, whose flush may leave errno set, as a check for a
-// terminal does: a failure of the explanation must not borrow it.
-bool may_explain(const std::ostream &out, Detail detail) noexcept {
-  if (detail != Detail::explained || !out) {
-    return false;
-  }
-  errno = 0;
-  return true;
 }
 
 } // namespace

@@ -11,21 +11,13 @@
 #include "console/exit_status.hpp"
 #include "console/input/number_token.hpp"
 #include "console/input/token_reader.hpp"
+#include "console/modes/cycle_end.hpp"
 #include "console/output/diagnostic.hpp"
 #include "console/output/rejected_value.hpp"
 #include "console/rules/rules_explanation.hpp"
 
 namespace console {
 namespace {
-
-enum class CycleEnd {
-  values_read,
-  rejected,
-  input_ended,
-  input_ended_within_query,
-  read_failed,
-  write_failed
-};
 
 struct RulesSession {
   LoadedRules &rules;
@@ -93,14 +85,6 @@ CycleEnd run_cycle(RulesSession &s) {
     answer_rule_degrees(s.rules, s.output_values, s.streams.out, s.detail);
   }
   return output_intact(s.streams, errno) ? CycleEnd::values_read : CycleEnd::write_failed;
-}
-
-bool may_explain(const std::ostream &out, Detail detail) noexcept {
-  if (detail != Detail::explained || !out) {
-    return false;
-  }
-  errno = 0;
-  return true;
 }
 
 } // namespace
@@ -193,29 +177,8 @@ int run_rules_session(LoadedRules &rules, const RuleMethods *crisp, Detail detai
   bool any_rejected = false;
   for (;;) {
     const CycleEnd end = run_cycle(s);
-    if (end == CycleEnd::write_failed) {
-      return exit_fault;
-    }
-    const bool closed = write_out(streams, "\n");
-    switch (end) {
-    case CycleEnd::values_read:
-      break;
-    case CycleEnd::rejected:
-      any_rejected = true;
-      break;
-    case CycleEnd::input_ended:
-      return closed && !any_rejected ? exit_all_read : exit_fault;
-    case CycleEnd::input_ended_within_query:
-      report(streams, "input ended before the query was complete");
-      return exit_fault;
-    case CycleEnd::read_failed:
-      report(streams, "cannot read standard input: ", error_text(s.read_error));
-      return exit_fault;
-    case CycleEnd::write_failed:
-      return exit_fault;
-    }
-    if (!closed) {
-      return exit_fault;
+    if (const std::optional<int> status = after_cycle(streams, end, any_rejected, s.read_error)) {
+      return *status;
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counted_allocations.hpp"
 #include "null_stream.hpp"
 
 #include <array>
@@ -16,8 +17,6 @@
 
 namespace {
 
-std::atomic<long> allocations{0};
-
 // Heap allocations made while `run` answers `count` copies of `line`.
 template <typename Run> long allocations_for(const std::string &line, int count, Run run) {
   std::string input;
@@ -26,9 +25,9 @@ template <typename Run> long allocations_for(const std::string &line, int count,
   }
   std::istringstream in(input);
   std::ostream &discard = test_support::null_stream();
-  const long before = allocations.load();
+  const long before = test_support::allocations.load();
   run(console::ConsoleStreams{in, discard, discard});
-  return allocations.load() - before;
+  return test_support::allocations.load() - before;
 }
 
 long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cycles) {
@@ -89,14 +88,3 @@ TEST(CrispQuery, AllocatesNothing) {
 }
 
 } // namespace
-
-// Counting replacements for the global allocation functions.
-void *operator new(std::size_t size) {
-  allocations.fetch_add(1);
-  if (void *p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t /*size*/) noexcept { std::free(p); }

@@ -11,12 +11,11 @@
 #include "console/rules/loaded_rules.hpp"
 #include "console/rules/rules_csv.hpp"
 #include "console/rules/rules_session.hpp"
+#include "counted_allocations.hpp"
 #include "fuzzy/rules/fcl_reader.hpp"
 #include "null_stream.hpp"
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 console::LoadedRules loaded(const char *name) {
   fuzzy::RuleFileReading reading =
@@ -33,9 +32,9 @@ template <typename Run> long allocations_for(const std::string &line, int count,
   }
   std::istringstream in(input);
   std::ostream &discard = test_support::null_stream();
-  const long before = allocations.load();
+  const long before = test_support::allocations.load();
   run(console::ConsoleStreams{in, discard, discard});
-  return allocations.load() - before;
+  return test_support::allocations.load() - before;
 }
 
 struct Case {
@@ -82,14 +81,3 @@ TEST(RuleFileQueries, AllocateNothing) {
 }
 
 } // namespace
-
-void *operator new(std::size_t size) {
-  allocations.fetch_add(1);
-  if (void *p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t /*size*/) noexcept { std::free(p); }
