@@ -1,16 +1,36 @@
-// Counting replacements for the global allocation functions, for a test that
-// a query touches no heap. Include in one file of a test program alone: the
+// Counting replacements for the global allocation functions, and a count of
+// what a run of the program's input makes, for a test that a query touches
+// no heap. Include in one file of a test program alone: the
 // replacements are the program's.
 #pragma once
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sstream>
+#include <string>
+
+#include "console/console_streams.hpp"
+#include "null_stream.hpp"
 
 namespace test_support {
 
 // Every allocation the process has made so far.
 inline std::atomic<long> allocations{0};
+
+// Heap allocations made while `run` answers `count` copies of `line`, given
+// as standard input, its output discarded.
+template <typename Run> long allocations_for(const std::string &line, int count, Run run) {
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    input += line;
+  }
+  std::istringstream in(input);
+  std::ostream &discard = null_stream();
+  const long before = allocations.load();
+  run(console::ConsoleStreams{in, discard, discard});
+  return allocations.load() - before;
+}
 
 } // namespace test_support
 

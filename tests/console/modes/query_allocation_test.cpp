@@ -17,21 +17,8 @@
 
 namespace {
 
-// Heap allocations made while `run` answers `count` copies of `line`.
-template <typename Run> long allocations_for(const std::string &line, int count, Run run) {
-  std::string input;
-  for (int i = 0; i < count; ++i) {
-    input += line;
-  }
-  std::istringstream in(input);
-  std::ostream &discard = test_support::null_stream();
-  const long before = test_support::allocations.load();
-  run(console::ConsoleStreams{in, discard, discard});
-  return test_support::allocations.load() - before;
-}
-
 long allocations_for(fuzzy::RuleTables &tables, const std::string &query, int cycles) {
-  return allocations_for(query, cycles, [&](const console::ConsoleStreams &streams) {
+  return test_support::allocations_for(query, cycles, [&](const console::ConsoleStreams &streams) {
     console::run_queries(tables, streams);
   });
 }
@@ -46,7 +33,7 @@ TEST(QueryCycle, AllocatesNothing) {
 }
 
 long csv_allocations_for(const fuzzy::RuleTables *tables, const std::string &line, int count) {
-  return allocations_for(line, count, [&](const console::ConsoleStreams &streams) {
+  return test_support::allocations_for(line, count, [&](const console::ConsoleStreams &streams) {
     console::answer_csv_lines(tables, streams);
   });
 }
@@ -76,14 +63,18 @@ TEST(CrispQuery, AllocatesNothing) {
       const auto run = [&](const console::ConsoleStreams &streams) {
         console::run_crisp_queries(streams, fuzzy::CrispMethod::bisector, detail);
       };
-      EXPECT_EQ(allocations_for(line, 1000, run), allocations_for(line, 1, run)) << line;
+      EXPECT_EQ(test_support::allocations_for(line, 1000, run),
+                test_support::allocations_for(line, 1, run))
+          << line;
     }
     std::string csv = line;
     csv[csv.find(' ')] = ',';
     const auto run = [&](const console::ConsoleStreams &streams) {
       console::run_crisp_csv_queries(streams, fuzzy::CrispMethod::centroid);
     };
-    EXPECT_EQ(allocations_for(csv, 1000, run), allocations_for(csv, 1, run)) << csv;
+    EXPECT_EQ(test_support::allocations_for(csv, 1000, run),
+              test_support::allocations_for(csv, 1, run))
+        << csv;
   }
 }
 

@@ -24,19 +24,6 @@ console::LoadedRules loaded(const char *name) {
   return console::load_rules(std::move(reading.controller));
 }
 
-// Heap allocations made while `run` answers `count` copies of `line`.
-template <typename Run> long allocations_for(const std::string &line, int count, Run run) {
-  std::string input;
-  for (int i = 0; i < count; ++i) {
-    input += line;
-  }
-  std::istringstream in(input);
-  std::ostream &discard = test_support::null_stream();
-  const long before = test_support::allocations.load();
-  run(console::ConsoleStreams{in, discard, discard});
-  return test_support::allocations.load() - before;
-}
-
 struct Case {
   const char *file;
   const char *inputs;  // a crisp query
@@ -67,14 +54,16 @@ TEST(RuleFileQueries, AllocateNothing) {
     for (const console::RuleMethods *crisp :
          {static_cast<const console::RuleMethods *>(nullptr), &own, singletons ? &own : &all}) {
       const std::string line = std::string(c.inputs) + (crisp == nullptr ? c.outputs : "") + "\n";
-      (void)allocations_for(line, 1, session(crisp)); // what is made at the first answer
-      const long one = allocations_for(line, 1, session(crisp));
-      EXPECT_EQ(allocations_for(line, 1000, session(crisp)), one) << c.file;
-      const long one_row = allocations_for(line, 1, csv(crisp));
-      EXPECT_EQ(allocations_for(line, 1000, csv(crisp)), one_row) << c.file;
+      (void)test_support::allocations_for(line, 1,
+                                          session(crisp)); // what is made at the first answer
+      const long one = test_support::allocations_for(line, 1, session(crisp));
+      EXPECT_EQ(test_support::allocations_for(line, 1000, session(crisp)), one) << c.file;
+      const long one_row = test_support::allocations_for(line, 1, csv(crisp));
+      EXPECT_EQ(test_support::allocations_for(line, 1000, csv(crisp)), one_row) << c.file;
       for (const char *bad : {"x 1 2 3 4\n", "x\n", "1 x 2 3 4\n"}) {
-        const long rejected = allocations_for(bad, 1, csv(crisp));
-        EXPECT_EQ(allocations_for(bad, 1000, csv(crisp)), rejected) << c.file << ' ' << bad;
+        const long rejected = test_support::allocations_for(bad, 1, csv(crisp));
+        EXPECT_EQ(test_support::allocations_for(bad, 1000, csv(crisp)), rejected)
+            << c.file << ' ' << bad;
       }
     }
   }
