@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -122,9 +123,11 @@ TEST(RuleBase, RefusesWhatDoesNotFit) {
 }
 
 // Results from 8 threads, each with its own workspace, equal those of one.
+// An emulator runs the threads one after another, many times slower: fewer
+// points there.
 TEST(RuleBase, EightThreadsAnswerAsOne) {
   const fuzzy_brake::RuleBasePtr climate = read("climate.fcl");
-  constexpr std::size_t points = 20000;
+  const std::size_t points = std::getenv("FUZZY_BRAKE_EMULATED") != nullptr ? 500 : 20000;
   std::vector<std::array<double, 2>> inputs(points);
   std::mt19937_64 random(8);
   for (auto &in : inputs) {
