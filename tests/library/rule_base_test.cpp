@@ -123,11 +123,15 @@ TEST(RuleBase, RefusesWhatDoesNotFit) {
 }
 
 // Results from 8 threads, each with its own workspace, equal those of one.
-// An emulator runs the threads one after another, many times slower: fewer
-// points there.
 TEST(RuleBase, EightThreadsAnswerAsOne) {
+  if (std::getenv("FUZZY_BRAKE_EMULATED") != nullptr) {
+    // Debian's qemu-aarch64 never returns from starting a second thread of
+    // this program (seen in CI and alone): the threads are the emulator's
+    // there, not this code's, and the native build tests them.
+    GTEST_SKIP() << "threads under an emulator";
+  }
   const fuzzy_brake::RuleBasePtr climate = read("climate.fcl");
-  const std::size_t points = std::getenv("FUZZY_BRAKE_EMULATED") != nullptr ? 500 : 20000;
+  constexpr std::size_t points = 20000;
   std::vector<std::array<double, 2>> inputs(points);
   std::mt19937_64 random(8);
   for (auto &in : inputs) {
