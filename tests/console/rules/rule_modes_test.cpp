@@ -203,6 +203,17 @@ TEST(RuleModes, RefusesBeforeReadingInput) {
       {{"--crisp=cogs"},
        "fuzzy_brake: --crisp=cogs goes only with --rules FILE\n"
        "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
+      // The file is the next argument, whatever it looks like; after "--" nothing is an option.
+      {{"--rules", "--csv"}, "fuzzy_brake: --csv: No such file or directory\n"},
+      {{"--", "--rules", braking.c_str()},
+       "fuzzy_brake: unexpected argument '--rules'\n"
+       "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
+      {{"--rules", braking.c_str(), "--keep-columns", "--csv"},
+       "fuzzy_brake: --keep-columns and --rules cannot be used together\n"
+       "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
+      {{"--rules", braking.c_str(), "--crisp=cog", "--crisp=lom"},
+       "fuzzy_brake: --crisp=cog and --crisp=lom cannot be used together\n"
+       "fuzzy_brake: Try 'fuzzy_brake --help' for more information.\n"},
   };
   for (const Refusal &r : refusals) {
     const Outcome refused = run(r.arguments, "24 600 4\n");
