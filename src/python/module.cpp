@@ -1,8 +1,5 @@
 // The Python module fuzzy_brake: the rule base on numpy arrays.
-#include <cmath>
-#include <limits>
-#include <optional>
-#include <string>
+#include <cstdint>
 
 #include <pybind11/eval.h>
 #include <pybind11/numpy.h>
@@ -20,8 +17,6 @@ namespace fuzzy_python {
 
 namespace {
 
-// The arguments of a function of two or three values, checked and made ready
-// for its ufunc.
 // The values of a function of two or three (speed, distance[, brake]),
 // checked and made ready for its ufunc.
 py::tuple arguments(const py::args &values) {

@@ -135,32 +135,15 @@ void write_corners(std::ostream &out, std::span<const fuzzy::SetCorner> corners)
   out << (any ? "\n" : " none: B is flat\n");
 }
 
-double twice_area(std::span<const fuzzy::SetCorner> corners) noexcept {
-  double sum = 0.0;
-  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-    sum += (corners[i + 1].x - corners[i].x) * (corners[i].mui + corners[i + 1].mui);
-  }
-  return sum;
-}
-
-double six_moment(std::span<const fuzzy::SetCorner> c) noexcept {
-  double sum = 0.0;
-  for (std::size_t i = 0; i + 1 < c.size(); ++i) {
-    sum += (c[i + 1].x - c[i].x) *
-           (c[i].mui * (2.0 * c[i].x + c[i + 1].x) + c[i + 1].mui * (c[i].x + 2.0 * c[i + 1].x));
-  }
-  return sum;
-}
-
 void write_method(std::ostream &out, LoadedRules &rules, std::size_t output,
                   fuzzy::Defuzzifier method, double value) {
   const std::span<const fuzzy::SetCorner> corners = rules.scratch.corners;
-  const double area = twice_area(corners) / 2.0;
+  const double area = fuzzy::corners_area(corners);
   out << "  " << defuzzifier_name(method) << ": ";
   switch (method) {
   case fuzzy::Defuzzifier::cog:
-    out << "moment " << briefly(six_moment(corners) / 6.0) << " / area " << briefly(area) << " = "
-        << briefly(value) << '\n';
+    out << "moment " << briefly(fuzzy::corners_moment(corners)) << " / area " << briefly(area)
+        << " = " << briefly(value) << '\n';
     return;
   case fuzzy::Defuzzifier::coa:
     out << "the area " << briefly(area) << " splits into halves of " << briefly(area / 2.0)
@@ -183,18 +166,10 @@ void write_method(std::ostream &out, LoadedRules &rules, std::size_t output,
   default:
     break;
   }
-  double height = 0.0;
-  double first = corners.front().x;
-  double last = first;
-  for (const fuzzy::SetCorner &c : corners) {
-    if (c.mui > height) {
-      height = c.mui;
-      first = c.x;
-      last = c.x;
-    } else if (c.mui == height) {
-      last = c.x;
-    }
-  }
+  const fuzzy::SetHeight h = fuzzy::corners_height(corners);
+  const double height = h.mui;
+  const double first = h.smallest_x;
+  const double last = h.largest_x;
   out << "B is largest, " << briefly(height);
   if (first == last) {
     out << ", at " << briefly(first) << " alone";

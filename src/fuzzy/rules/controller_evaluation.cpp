@@ -293,26 +293,8 @@ std::optional<double> bisector(std::span<const SetCorner> corners) noexcept {
   return corners.back().x;
 }
 
-struct Highest {
-  double mui;
-  double smallest_x;
-  double largest_x;
-};
-
-Highest highest(std::span<const SetCorner> corners) noexcept {
-  Highest h{0.0, corners.front().x, corners.front().x};
-  for (const SetCorner &corner : corners) {
-    if (corner.mui > h.mui) {
-      h = {corner.mui, corner.x, corner.x};
-    } else if (corner.mui == h.mui) {
-      h.largest_x = corner.x;
-    }
-  }
-  return h;
-}
-
 std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier method) noexcept {
-  const Highest h = highest(corners);
+  const SetHeight h = corners_height(corners);
   if (!(h.mui > 0.0)) {
     return std::nullopt;
   }
@@ -353,10 +335,77 @@ std::optional<double> singleton_centroid(const ControllerOutput &output,
   return weighted / weights;
 }
 
+bool has_vertical_edge(const Term &term) noexcept {
+  for (std::size_t i = 0; i + 1 < term.points.size(); ++i) {
+    if (term.points[i].x == term.points[i + 1].x) {
+      return true;
+    }
+  }
+  return term.singleton;
+}
+
+// The knots the file alone fixes: the domain's ends and every term's corners
+// within, activated or not, so that each piece of B is summed the same way at
+// every query.
+std::vector<double> knots_of(const ControllerOutput &out) {
+  const Domain domain = output_domain(out);
+  std::vector<double> knots{domain.low, domain.high};
+  for (const Term &term : out.variable.terms) {
+    for (const TermPoint &p : term.points) {
+      if (p.x > domain.low && p.x < domain.high) {
+        knots.push_back(p.x);
+      }
+    }
+  }
+  std::sort(knots.begin(), knots.end());
+  knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+  return knots;
+}
+
+// Where each activated term is linear: the fixed knots and the cuts of MIN
+// activations, sorted and each once.
+void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
+                   Domain domain, std::span<const double> fixed, std::vector<double> &knots) {
+  knots.assign(fixed.begin(), fixed.end());
+  for (const ActivatedTerm &a : activated) {
+    if (a.activation == Activation::min && a.strength < 1.0) {
+      add_cuts(out.variable.terms[a.term], a.strength, domain.low, domain.high, knots);
+    }
+  }
+  if (knots.size() > fixed.size()) {
+    std::sort(knots.begin(), knots.end());
+    knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+  }
+}
+
 } // namespace
 
 double term_degree(const Term &term, double x) noexcept {
   return sided_degree(term, x, Side::larger);
+}
+
+double corners_area(std::span<const SetCorner> corners) noexcept {
+  return twice_area(corners) / 2.0;
+}
+
+double corners_moment(std::span<const SetCorner> corners) noexcept {
+  double moment = 0.0;
+  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+    moment += six_piece_moment(corners[i], corners[i + 1]);
+  }
+  return moment / 6.0;
+}
+
+SetHeight corners_height(std::span<const SetCorner> corners) noexcept {
+  SetHeight h{0.0, corners.front().x, corners.front().x};
+  for (const SetCorner &corner : corners) {
+    if (corner.mui > h.mui) {
+      h = {corner.mui, corner.x, corner.x};
+    } else if (corner.mui == h.mui) {
+      h.largest_x = corner.x;
+    }
+  }
+  return h;
 }
 
 bool within_variable(const ControllerVariable &variable, double x) noexcept {
@@ -405,6 +454,9 @@ ControllerScratch make_scratch(const Controller &controller) {
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
+  for (const ControllerOutput &out : controller.outputs) {
+    scratch.fixed_knots.push_back(knots_of(out));
+  }
   scratch.knots.reserve(std::min(most_knots, most_reserved));
   scratch.corners.reserve(std::min(most_corners, most_reserved));
   return scratch;
@@ -462,43 +514,6 @@ bool output_fires(const Controller &controller, std::size_t output,
   return false;
 }
 
-namespace {
-
-bool has_vertical_edge(const Term &term) noexcept {
-  for (std::size_t i = 0; i + 1 < term.points.size(); ++i) {
-    if (term.points[i].x == term.points[i + 1].x) {
-      return true;
-    }
-  }
-  return term.singleton;
-}
-
-// Where each activated term is linear: the domain's ends, every term's
-// corners, activated or not (the knots then depend on the file alone, and
-// each piece of B is summed the same way at every query), and the cuts of
-// MIN activations, sorted and each once.
-void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
-                   Domain domain, std::vector<double> &knots) {
-  knots.push_back(domain.low);
-  knots.push_back(domain.high);
-  for (const Term &term : out.variable.terms) {
-    for (const TermPoint &p : term.points) {
-      if (p.x > domain.low && p.x < domain.high) {
-        knots.push_back(p.x);
-      }
-    }
-  }
-  for (const ActivatedTerm &a : activated) {
-    if (a.activation == Activation::min && a.strength < 1.0) {
-      add_cuts(out.variable.terms[a.term], a.strength, domain.low, domain.high, knots);
-    }
-  }
-  std::sort(knots.begin(), knots.end());
-  knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
-}
-
-} // namespace
-
 void output_corners(const Controller &controller, std::size_t output,
                     std::span<const double> strengths, ControllerScratch &scratch) {
   const ControllerOutput &out = controller.outputs[output];
@@ -512,7 +527,7 @@ void output_corners(const Controller &controller, std::size_t output,
   if (!(domain.low <= domain.high)) {
     return;
   }
-  collect_knots(out, activated, domain, knots);
+  collect_knots(out, activated, domain, scratch.fixed_knots[output], knots);
   // Without a vertical edge, B's limits from either side are its value.
   const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
     return has_vertical_edge(out.variable.terms[a.term]);

@@ -44,8 +44,11 @@ struct ControllerScratch {
   std::vector<double> stack;            // a condition's operands
   std::vector<ActivatedTerm> activated; // of one output
   std::vector<double> knots;            // where each activated term is linear
-  std::vector<SetCorner> corners;       // B
-  double normalised_by = 1.0;           // NSUM's divisor, for the last corners made
+  // For each output, what of its knots the file alone fixes: its domain's
+  // ends and every term's corners within, sorted and each once.
+  std::vector<std::vector<double>> fixed_knots;
+  std::vector<SetCorner> corners; // B
+  double normalised_by = 1.0;     // NSUM's divisor, for the last corners made
 };
 
 ControllerScratch make_scratch(const Controller &controller);
@@ -67,6 +70,18 @@ double output_degree(const Controller &controller, std::size_t output,
 // B's corners over the output's range, into scratch.corners.
 void output_corners(const Controller &controller, std::size_t output,
                     std::span<const double> strengths, ControllerScratch &scratch);
+
+// B's area and moment (the integral of x B(x)) from its corners, and its
+// height with the smallest and largest x where it reaches it: what the
+// methods compute from, for a learner who checks them.
+double corners_area(std::span<const SetCorner> corners) noexcept;
+double corners_moment(std::span<const SetCorner> corners) noexcept;
+struct SetHeight {
+  double mui;
+  double smallest_x;
+  double largest_x;
+};
+SetHeight corners_height(std::span<const SetCorner> corners) noexcept;
 
 // The output's crisp value by a method (its own where none is given): its
 // DEFAULT where no rule fires or B has no area, none for NC.
