@@ -1,9 +1,9 @@
 #include "fuzzy/crisp_level.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
+#include "fuzzy/rounded_crisp.hpp"
 #include "fuzzy/variables.hpp"
 
 namespace fuzzy {
@@ -38,15 +38,6 @@ double six_moment(const CombinedSet &set) noexcept {
   return sum;
 }
 
-// The t from `left` at which the piece's area reaches `area`: the root of
-// y0 t + m t^2 / 2 = area, in the form that loses nothing to cancellation.
-double run_to_area(const SetPoint &left, const SetPoint &right, double area) noexcept {
-  const double slope = (right.mui - left.mui) / (right.x - left.x);
-  const double squared = std::max(left.mui * left.mui + 2.0 * slope * area, 0.0);
-  const double t = 2.0 * area / (left.mui + std::sqrt(squared));
-  return std::clamp(t, 0.0, right.x - left.x);
-}
-
 } // namespace
 
 double set_area(const CombinedSet &set) noexcept { return twice_area(set) / 2.0; }
@@ -54,7 +45,7 @@ double set_area(const CombinedSet &set) noexcept { return twice_area(set) / 2.0;
 double set_moment(const CombinedSet &set) noexcept { return six_moment(set) / 6.0; }
 
 double centroid(const CombinedSet &set) noexcept {
-  return six_moment(set) / (3.0 * twice_area(set));
+  return nearest_centroid(set.rule1.mui_rule, set.rule2.mui_rule);
 }
 
 Bisection bisect(const CombinedSet &set) noexcept {
@@ -65,7 +56,7 @@ Bisection bisect(const CombinedSet &set) noexcept {
     const SetPoint &right = set.points[i + 1];
     const double area = twice_piece_area(left, right) / 2.0;
     if (area > 0.0 && before + area >= half) {
-      return {half, left.x, before, left.x + run_to_area(left, right, half - before)};
+      return {half, left.x, before, nearest_bisector(set.rule1.mui_rule, set.rule2.mui_rule)};
     }
     before += area;
   }

@@ -1,5 +1,6 @@
 // The crisp brake level: the combined output set turned into one value, in
-// closed form, piece by piece between B's points, not by sampling.
+// closed form, piece by piece between B's points, not by sampling. Each value
+// is the double nearest to the method's exact value on B.
 #pragma once
 
 #include <array>
@@ -43,7 +44,7 @@ constexpr std::string_view method_name(CrispMethod method) noexcept {
 // The integrals of B over the brake range.
 double set_area(const CombinedSet &set) noexcept;
 double set_moment(const CombinedSet &set) noexcept; // the integral of x * B(x)
-// set_moment / set_area, rounded once less.
+// moment / area: the double nearest to its exact value on B.
 double centroid(const CombinedSet &set) noexcept;
 
 // Where the running area reaches half of the whole: the point of B after
@@ -52,7 +53,7 @@ struct Bisection {
   double half_area;
   double from_x;      // the last point of B at or before the bisector
   double area_before; // the area up to from_x
-  double x;
+  double x;           // the double nearest to the exact bisector
 };
 Bisection bisect(const CombinedSet &set) noexcept;
 

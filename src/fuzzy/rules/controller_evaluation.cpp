@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "fuzzy/exact/double_double.hpp"
 #include "fuzzy/fuzzy_operators.hpp"
+#include "fuzzy/rounded_crisp.hpp"
 
 namespace fuzzy {
 namespace {
@@ -255,40 +257,62 @@ double twice_area(std::span<const SetCorner> corners) noexcept {
   return sum;
 }
 
-std::optional<double> centroid(std::span<const SetCorner> corners) noexcept {
-  double moment = 0.0;
-  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-    moment += six_piece_moment(corners[i], corners[i + 1]);
-  }
-  const double area = twice_area(corners);
-  if (!(area > 0.0)) {
-    return std::nullopt;
-  }
-  return moment / (3.0 * area);
+// The sums below are taken in double-double, so that the only error left is
+// the corners' own: the value is the one nearest to that of the polyline
+// through them, unless it lies within about 2^-100 of a midpoint.
+DoubleDouble exactly(double x) noexcept { return {x, 0.0}; }
+
+DoubleDouble twice_piece_area_dd(const SetCorner &left, const SetCorner &right) noexcept {
+  return (exactly(right.x) - exactly(left.x)) * (exactly(left.mui) + exactly(right.mui));
 }
 
-// The root of y0 t + m t^2 / 2 = area in the form that loses nothing to
-// cancellation.
-double run_to_area(const SetCorner &left, const SetCorner &right, double area) noexcept {
-  const double slope = (right.mui - left.mui) / (right.x - left.x);
-  const double squared = std::max(left.mui * left.mui + 2.0 * slope * area, 0.0);
-  const double t = 2.0 * area / (left.mui + std::sqrt(squared));
-  return std::clamp(t, 0.0, right.x - left.x);
+std::optional<double> centroid(std::span<const SetCorner> corners) noexcept {
+  DoubleDouble moment{0.0, 0.0};
+  DoubleDouble area{0.0, 0.0};
+  const DoubleDouble two = exactly(2.0);
+  for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+    const DoubleDouble l = exactly(corners[i].x);
+    const DoubleDouble r = exactly(corners[i + 1].x);
+    moment = moment + (r - l) * (exactly(corners[i].mui) * (two * l + r) +
+                                 exactly(corners[i + 1].mui) * (l + two * r));
+    area = area + twice_piece_area_dd(corners[i], corners[i + 1]);
+  }
+  if (!(area.hi > 0.0)) {
+    return std::nullopt;
+  }
+  return (moment / (exactly(3.0) * area)).hi;
 }
 
 std::optional<double> bisector(std::span<const SetCorner> corners) noexcept {
-  const double whole = twice_area(corners) / 2.0;
-  if (!(whole > 0.0)) {
+  const DoubleDouble half = [&] {
+    DoubleDouble area{0.0, 0.0};
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+      area = area + twice_piece_area_dd(corners[i], corners[i + 1]);
+    }
+    return area * exactly(0.25);
+  }();
+  if (!(half.hi > 0.0)) {
     return std::nullopt;
   }
-  const double half = whole / 2.0;
-  double before = 0.0;
+  DoubleDouble before{0.0, 0.0};
   for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-    const double area = twice_piece_area(corners[i], corners[i + 1]) / 2.0;
-    if (area > 0.0 && before + area >= half) {
-      return corners[i].x + run_to_area(corners[i], corners[i + 1], half - before);
+    const SetCorner &left = corners[i];
+    const SetCorner &right = corners[i + 1];
+    const DoubleDouble area = twice_piece_area_dd(left, right) * exactly(0.5);
+    if (area.hi > 0.0 && (before + area - half).hi >= 0.0) {
+      // y0 t + m t^2 / 2 = rest, in the form that loses nothing to cancellation.
+      const DoubleDouble rest = half - before;
+      const DoubleDouble width = exactly(right.x) - exactly(left.x);
+      const DoubleDouble slope = (exactly(right.mui) - exactly(left.mui)) / width;
+      const DoubleDouble y0 = exactly(left.mui);
+      DoubleDouble squared = y0 * y0 + exactly(2.0) * slope * rest;
+      if (squared.hi < 0.0) {
+        squared = {0.0, 0.0};
+      }
+      const DoubleDouble t = exactly(2.0) * rest / (y0 + square_root(squared));
+      return std::clamp((exactly(left.x) + t).hi, left.x, right.x);
     }
-    before += area;
+    before = before + area;
   }
   return corners.back().x;
 }
@@ -593,10 +617,12 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
     }
     switch (chosen) {
     case Defuzzifier::cog:
-      value = centroid(scratch.corners);
+      value = controller.builtin ? nearest_centroid(strengths[0], strengths[1])
+                                 : centroid(scratch.corners);
       break;
     case Defuzzifier::coa:
-      value = bisector(scratch.corners);
+      value = controller.builtin ? nearest_bisector(strengths[0], strengths[1])
+                                 : bisector(scratch.corners);
       break;
     default:
       value = by_maximum(scratch.corners, chosen);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "builtin_rule_file.hpp"
 #include "fuzzy/rules/controller_evaluation.hpp"
 #include "fuzzy/rules/fcl_lexer.hpp"
 
@@ -1148,9 +1149,7 @@ std::optional<Where> not_text(std::string_view text) noexcept {
   return std::nullopt;
 }
 
-} // namespace
-
-RuleFileReading read_rule_text(std::string_view text) {
+RuleFileReading parsed(std::string_view text) {
   Parser p;
   if (const std::optional<Where> at = not_text(text)) {
     p.errors.push_back({at->line, at->column, "not a text file: a control character"});
@@ -1172,6 +1171,81 @@ RuleFileReading read_rule_text(std::string_view text) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;
                    });
   return {std::move(p.controller), std::move(p.errors)};
+}
+
+bool same_terms(const ControllerVariable &a, const ControllerVariable &b) noexcept {
+  if (a.has_range != b.has_range || a.low != b.low || a.high != b.high ||
+      a.terms.size() != b.terms.size()) {
+    return false;
+  }
+  for (std::size_t t = 0; t < a.terms.size(); ++t) {
+    const Term &x = a.terms[t];
+    const Term &y = b.terms[t];
+    if (x.singleton != y.singleton || x.points.size() != y.points.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < x.points.size(); ++i) {
+      if (x.points[i].x != y.points[i].x || x.points[i].y != y.points[i].y) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The same function of the inputs: names, lines, methods and defaults aside.
+bool same_function(const Controller &a, const Controller &b) noexcept {
+  if (a.inputs.size() != b.inputs.size() || a.outputs.size() != b.outputs.size() ||
+      a.nodes.size() != b.nodes.size() || a.consequents.size() != b.consequents.size() ||
+      a.rules.size() != b.rules.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.inputs.size(); ++i) {
+    if (!same_terms(a.inputs[i], b.inputs[i])) {
+      return false;
+    }
+  }
+  for (std::size_t o = 0; o < a.outputs.size(); ++o) {
+    if (!same_terms(a.outputs[o].variable, b.outputs[o].variable) ||
+        a.outputs[o].accumulation != b.outputs[o].accumulation) {
+      return false;
+    }
+  }
+  for (std::size_t n = 0; n < a.nodes.size(); ++n) {
+    const ConditionNode &x = a.nodes[n];
+    const ConditionNode &y = b.nodes[n];
+    if (x.step != y.step || x.input != y.input || x.term != y.term) {
+      return false;
+    }
+  }
+  for (std::size_t c = 0; c < a.consequents.size(); ++c) {
+    if (a.consequents[c].output != b.consequents[c].output ||
+        a.consequents[c].term != b.consequents[c].term) {
+      return false;
+    }
+  }
+  for (std::size_t r = 0; r < a.rules.size(); ++r) {
+    const ControllerRule &x = a.rules[r];
+    const ControllerRule &y = b.rules[r];
+    if (x.first_node != y.first_node || x.node_count != y.node_count ||
+        x.first_consequent != y.first_consequent || x.consequent_count != y.consequent_count ||
+        x.weight != y.weight || x.and_operator != y.and_operator ||
+        x.or_operator != y.or_operator || x.activation != y.activation) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+RuleFileReading read_rule_text(std::string_view text) {
+  RuleFileReading reading = parsed(text);
+  if (reading.errors.empty()) {
+    static const Controller builtin = parsed(builtin_rule_file).controller;
+    reading.controller.builtin = same_function(reading.controller, builtin);
+  }
+  return reading;
 }
 
 RuleFileReading read_rule_file(const std::string &path) {
