@@ -156,14 +156,16 @@ Strengths scaled_strengths(double strength1, double strength2) noexcept {
 // of stack, which the estimates, nearly always enough, need not reserve.
 [[gnu::noinline]] int centroid_side(const Strengths &s, const Rational &midpoint) noexcept {
   const Integrals<Rational> exact = integrals(polyline<Rational>(s.w1, s.w2));
-  return sign(exact.six_moment - rational(3.0) * midpoint * exact.twice_area);
+  const Rational rest = exact.six_moment - rational(3.0) * midpoint * exact.twice_area;
+  return overflowed(rest) ? undecided : sign(rest);
 }
 
 [[gnu::noinline]] int bisector_side(const Strengths &s, const Rational &midpoint) noexcept {
   const Polyline<Rational> exact = polyline<Rational>(s.w1, s.w2);
   // The area up to x grows with x, so the bisector lies above the midpoint
   // exactly where the area up to the midpoint falls short of half.
-  return sign(integrals(exact).twice_area * rational(0.25) - area_up_to(exact, midpoint));
+  const Rational rest = integrals(exact).twice_area * rational(0.25) - area_up_to(exact, midpoint);
+  return overflowed(rest) ? undecided : sign(rest);
 }
 
 } // namespace

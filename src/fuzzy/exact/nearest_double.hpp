@@ -23,7 +23,9 @@ struct EstimateBound {
 inline constexpr EstimateBound always_exactly{std::numeric_limits<double>::infinity()};
 
 // `side(midpoint)` gives the sign of (exact value - midpoint), the midpoint as
-// an exact Rational. The estimate is normalized and its hi is finite.
+// an exact Rational, or `undecided`. The estimate is normalized and finite.
+inline constexpr int undecided = 2;
+
 template <typename Side>
 double nearest_double(DoubleDouble estimate, EstimateBound bound, Side side) noexcept {
   const double hi = estimate.hi;
@@ -37,6 +39,9 @@ double nearest_double(DoubleDouble estimate, EstimateBound bound, Side side) noe
     return hi;
   }
   const int s = side(rational(hi) + rational(half_gap));
+  if (s == undecided) {
+    return hi; // the estimate's own rounding, within an ulp
+  }
   if (s == 0) {
     const auto bits = std::bit_cast<std::uint64_t>(hi);
     return (bits & 1U) == 0 ? hi : neighbour;
