@@ -78,22 +78,30 @@ Maximum set_maximum(const CombinedSet &set) noexcept {
 }
 
 std::optional<double> crisp_value(const CombinedSet &set, CrispMethod method) noexcept {
-  if (!any_rule_fires(set)) {
+  return crisp_of_strengths(set.rule1.mui_rule, set.rule2.mui_rule, method);
+}
+
+std::optional<double> crisp_of_strengths(double strength1, double strength2,
+                                         CrispMethod method) noexcept {
+  // NaN strengths fire no rule, as everywhere else.
+  const double w1 = strength1 > 0.0 ? strength1 : 0.0;
+  const double w2 = strength2 > 0.0 ? strength2 : 0.0;
+  if (w1 == 0.0 && w2 == 0.0) {
     return std::nullopt;
   }
+  // B's height is the larger strength, reached at that rule's peak alone
+  // (the triangles have no plateau, and the other set is lower there).
   switch (method) {
   case CrispMethod::centroid:
-    return centroid(set);
+    return nearest_centroid(w1, w2);
   case CrispMethod::bisector:
-    return bisect(set).x;
-  case CrispMethod::mom: {
-    const Maximum maximum = set_maximum(set);
-    return (maximum.smallest_x + maximum.largest_x) / 2.0;
-  }
+    return nearest_bisector(w1, w2);
+  case CrispMethod::mom:
+    return w1 == w2 ? 4.5 : (w1 > w2 ? 4.0 : 5.0);
   case CrispMethod::som:
-    return set_maximum(set).smallest_x;
+    return w1 >= w2 ? 4.0 : 5.0;
   case CrispMethod::lom:
-    return set_maximum(set).largest_x;
+    return w2 >= w1 ? 5.0 : 4.0;
   }
   return std::nullopt;
 }
@@ -102,7 +110,8 @@ std::optional<double> brake_level(double speed, double distance, CrispMethod met
   if (!within_ranges(speed, distance)) {
     return std::nullopt;
   }
-  return crisp_value(combine_rules(speed, distance), method);
+  const Strengths w = rule_strengths(speed, distance);
+  return crisp_of_strengths(w.rule1, w.rule2, method);
 }
 
 } // namespace fuzzy

@@ -68,6 +68,21 @@ Maximum set_maximum(const CombinedSet &set) noexcept;
 // The crisp value of B by `method`; none when no rule fires.
 std::optional<double> crisp_value(const CombinedSet &set, CrispMethod method) noexcept;
 
+// The same from the two rule strengths alone, which decide B: for a caller
+// that wants the value and not the set's corners.
+std::optional<double> crisp_of_strengths(double strength1, double strength2,
+                                         CrispMethod method) noexcept;
+
+// Each rule's strength at a speed and a distance: min(speed degree, distance degree).
+struct Strengths {
+  double rule1;
+  double rule2;
+};
+constexpr Strengths rule_strengths(double speed, double distance) noexcept {
+  return {rule_strength(rule_1, speed, distance).mui_rule,
+          rule_strength(rule_2, speed, distance).mui_rule};
+}
+
 // The crisp brake level at a speed and a distance; none when either lies
 // outside its variable's range (ends included) or no rule fires.
 std::optional<double> brake_level(double speed, double distance,

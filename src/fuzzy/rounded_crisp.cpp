@@ -10,19 +10,14 @@
 namespace fuzzy {
 namespace {
 
-// A number of either kind from a double, exactly.
-template <typename Number> Number number(double x) noexcept;
-template <> DoubleDouble number<DoubleDouble>(double x) noexcept { return {x, 0.0}; }
-template <> Rational number<Rational>(double x) noexcept { return rational(x); }
-
 // B as a polyline over [2, 7], where it is above 0: the knots 2 to 7 and the
 // one crossing c of the two scaled sets. B is w1 * brake_4 up to c and
 // w2 * brake_5 after it, each linear between knots, so each piece's slope is
 // half a strength, up or down.
-template <typename Number> struct Polyline {
-  std::array<Number, 7> x;
-  std::array<Number, 7> mui;
-  std::array<Number, 6> slope; // of the piece after each point
+struct Polyline {
+  std::array<Rational, 7> x;
+  std::array<Rational, 7> mui;
+  std::array<Rational, 6> slope; // of the piece after each point
   std::size_t count;
 };
 
@@ -52,38 +47,37 @@ Crossing crossing_of(double w1, double w2) noexcept {
   return {on_5 ? 5 : 4, !on_4 && !on_5, 6.0, 3.0, 1.0, 1.0};
 }
 
-template <typename Number>
-Number slope_of(bool first, double x_right, const Number &w1, const Number &w2) noexcept {
-  const Number half = number<Number>(0.5);
+Rational slope_of(bool first, double x_right, const Rational &w1, const Rational &w2) noexcept {
+  const Rational half = rational(0.5);
   if (first) {
     return x_right <= 4.0 ? half * w1 : -(half * w1);
   }
   return x_right <= 5.0 ? half * w2 : -(half * w2);
 }
 
-template <typename Number> Polyline<Number> polyline(double s1, double s2) noexcept {
+Polyline polyline(double s1, double s2) noexcept {
   const Crossing crossing = crossing_of(s1, s2);
-  const Number w1 = number<Number>(s1);
-  const Number w2 = number<Number>(s2);
-  Polyline<Number> b{};
+  const Rational w1 = rational(s1);
+  const Rational w2 = rational(s2);
+  Polyline b{};
   b.count = 0;
   for (int k = 2; k <= 7; ++k) {
     const auto knot = static_cast<std::size_t>(k - 2);
     const bool first = k <= crossing.last_first_knot;
-    b.x[b.count] = number<Number>(k);
-    b.mui[b.count] = first ? w1 * number<Number>(brake_4_at_knots[knot])
-                           : w2 * number<Number>(brake_5_at_knots[knot]);
+    b.x[b.count] = rational(k);
+    b.mui[b.count] =
+        first ? w1 * rational(brake_4_at_knots[knot]) : w2 * rational(brake_5_at_knots[knot]);
     if (b.count > 0) {
       b.slope[b.count - 1] = slope_of(first, k, w1, w2);
     }
     ++b.count;
     if (k == crossing.last_first_knot && crossing.own_point) {
-      const Number c = (number<Number>(crossing.p1) * w1 + number<Number>(crossing.p2) * w2) /
-                       (number<Number>(crossing.q1) * w1 + number<Number>(crossing.q2) * w2);
+      const Rational c = (rational(crossing.p1) * w1 + rational(crossing.p2) * w2) /
+                         (rational(crossing.q1) * w1 + rational(crossing.q2) * w2);
       // w1 * brake_4 at c: on its rising side below 4, else its falling side.
-      const Number along = k < 4 ? c - number<Number>(2.0) : number<Number>(6.0) - c;
+      const Rational along = k < 4 ? c - rational(2.0) : rational(6.0) - c;
       b.x[b.count] = c;
-      b.mui[b.count] = number<Number>(0.5) * w1 * along;
+      b.mui[b.count] = rational(0.5) * w1 * along;
       b.slope[b.count - 1] = slope_of(true, k + 1, w1, w2);
       ++b.count;
     }
@@ -92,16 +86,16 @@ template <typename Number> Polyline<Number> polyline(double s1, double s2) noexc
 }
 
 // Twice B's area, and six times its moment.
-template <typename Number> struct Integrals {
-  Number twice_area;
-  Number six_moment;
+struct Integrals {
+  Rational twice_area;
+  Rational six_moment;
 };
 
-template <typename Number> Integrals<Number> integrals(const Polyline<Number> &b) noexcept {
-  Integrals<Number> sums{number<Number>(0.0), number<Number>(0.0)};
-  const Number two = number<Number>(2.0);
+Integrals integrals(const Polyline &b) noexcept {
+  Integrals sums{rational(0.0), rational(0.0)};
+  const Rational two = rational(2.0);
   for (std::size_t i = 0; i + 1 < b.count; ++i) {
-    const Number length = b.x[i + 1] - b.x[i];
+    const Rational length = b.x[i + 1] - b.x[i];
     sums.twice_area = sums.twice_area + length * (b.mui[i] + b.mui[i + 1]);
     sums.six_moment = sums.six_moment + length * (b.mui[i] * (two * b.x[i] + b.x[i + 1]) +
                                                   b.mui[i + 1] * (b.x[i] + two * b.x[i + 1]));
@@ -110,7 +104,7 @@ template <typename Number> Integrals<Number> integrals(const Polyline<Number> &b
 }
 
 // B's area from 2 up to x, where x lies within [2, 7].
-Rational area_up_to(const Polyline<Rational> &b, const Rational &x) noexcept {
+Rational area_up_to(const Polyline &b, const Rational &x) noexcept {
   Rational area = rational(0.0);
   const Rational half = rational(0.5);
   for (std::size_t i = 0; i + 1 < b.count; ++i) {
@@ -152,16 +146,90 @@ Strengths scaled_strengths(double strength1, double strength2) noexcept {
   return {std::ldexp(w1, -exponent), std::ldexp(w2, -exponent), 0.0};
 }
 
+// The estimates, in closed form: B's area and moment are polynomials in the
+// crossing's distances from the knots, each a ratio of the strengths, and
+// every step below keeps its relative error within a few u^2 (u = 2^-53):
+// the differences of strengths are exact, and nothing else cancels.
+DoubleDouble exactly(double x) noexcept { return {x, 0.0}; }
+
+DoubleDouble estimated_centroid(double w1, double w2) noexcept {
+  const Crossing crossing = crossing_of(w1, w2);
+  if (crossing.last_first_knot == 3) {
+    // The crossing 1 + r after 2, r = w1 / (w2 - w1) within (0, 1):
+    // (120 + 8 r + r^2) / (24 + 3 r).
+    const DoubleDouble r = exactly(w1) / two_sum(w2, -w1);
+    return (exactly(120.0) + r * (exactly(8.0) + r)) / (exactly(24.0) + exactly(3.0) * r);
+  }
+  if (crossing.last_first_knot == 5 && crossing.own_point) {
+    // 6 - r, r = w2 / (w1 - w2) within (0, 1): (96 + 19 r - r^2) / (24 + 3 r).
+    const DoubleDouble r = exactly(w2) / two_sum(w1, -w2);
+    return (exactly(96.0) + r * (exactly(19.0) - r)) / (exactly(24.0) + exactly(3.0) * r);
+  }
+  // Between the peaks, 6 - 3 q with q = w2 / (w1 + w2) and t = q (1 - q):
+  // (32 + 8 q + 9 t (q - 5)) / (8 - 9 t).
+  const DoubleDouble q = exactly(w2) / two_sum(w1, w2);
+  const DoubleDouble t = q * (exactly(1.0) - q);
+  const DoubleDouble nine_t = exactly(9.0) * t;
+  return (exactly(32.0) + exactly(8.0) * q + nine_t * (q - exactly(5.0))) / (exactly(8.0) - nine_t);
+}
+
+// The areas of w1 * brake_4 up to the crossing and of w2 * brake_5 after it.
+struct SplitArea {
+  DoubleDouble first;
+  DoubleDouble second;
+};
+
+SplitArea split_area(double w1, double w2) noexcept {
+  const Crossing crossing = crossing_of(w1, w2);
+  const DoubleDouble quarter = exactly(0.25);
+  const DoubleDouble two = exactly(2.0);
+  if (crossing.last_first_knot == 3) {
+    // c - 2 = w2 / (w2 - w1) and c - 3 = w1 / (w2 - w1), both rising sides.
+    const DoubleDouble d = two_sum(w2, -w1);
+    const DoubleDouble x4 = exactly(w2) / d;
+    const DoubleDouble x5 = exactly(w1) / d;
+    return {exactly(w1) * quarter * x4 * x4, exactly(w2) * (two - quarter * x5 * x5)};
+  }
+  if (crossing.last_first_knot == 5 && crossing.own_point) {
+    // 6 - c = w2 / (w1 - w2) and 7 - c = w1 / (w1 - w2), both falling sides.
+    const DoubleDouble d = two_sum(w1, -w2);
+    const DoubleDouble y4 = exactly(w2) / d;
+    const DoubleDouble y5 = exactly(w1) / d;
+    return {exactly(w1) * (two - quarter * y4 * y4), exactly(w2) * quarter * y5 * y5};
+  }
+  // 6 - c = 3 w2 / (w1 + w2) and c - 3 = 3 w1 / (w1 + w2).
+  const DoubleDouble three_over_sum = exactly(3.0) / two_sum(w1, w2);
+  const DoubleDouble y4 = exactly(w2) * three_over_sum;
+  const DoubleDouble x5 = exactly(w1) * three_over_sum;
+  return {exactly(w1) * (two - quarter * y4 * y4), exactly(w2) * (two - quarter * x5 * x5)};
+}
+
+DoubleDouble estimated_bisector(double w1, double w2) noexcept {
+  const SplitArea area = split_area(w1, w2);
+  const DoubleDouble half = (area.first + area.second) * exactly(0.5);
+  const DoubleDouble two = exactly(2.0);
+  if ((half - area.first).hi <= 0.0) {
+    // Within w1 * brake_4, whose area up to x is w1 (x - 2)^2 / 4 up to its
+    // peak and w1 (2 - (6 - x)^2 / 4) after it.
+    const DoubleDouble h = half / exactly(w1);
+    return h.hi <= 1.0 ? two + two * square_root(h) : exactly(6.0) - two * square_root(two - h);
+  }
+  // Within w2 * brake_5, by its area from x to its right foot.
+  const DoubleDouble h = half / exactly(w2);
+  return h.hi <= 1.0 ? exactly(7.0) - two * square_root(h)
+                     : exactly(3.0) + two * square_root(two - h);
+}
+
 // The exact checks, each in a frame of its own: its numbers take some 20 KiB
 // of stack, which the estimates, nearly always enough, need not reserve.
 [[gnu::noinline]] int centroid_side(const Strengths &s, const Rational &midpoint) noexcept {
-  const Integrals<Rational> exact = integrals(polyline<Rational>(s.w1, s.w2));
+  const Integrals exact = integrals(polyline(s.w1, s.w2));
   const Rational rest = exact.six_moment - rational(3.0) * midpoint * exact.twice_area;
   return overflowed(rest) ? undecided : sign(rest);
 }
 
 [[gnu::noinline]] int bisector_side(const Strengths &s, const Rational &midpoint) noexcept {
-  const Polyline<Rational> exact = polyline<Rational>(s.w1, s.w2);
+  const Polyline exact = polyline(s.w1, s.w2);
   // The area up to x grows with x, so the bisector lies above the midpoint
   // exactly where the area up to the midpoint falls short of half.
   const Rational rest = integrals(exact).twice_area * rational(0.25) - area_up_to(exact, midpoint);
@@ -175,8 +243,7 @@ double nearest_centroid(double strength1, double strength2, EstimateBound bound)
   if (s.single_peak != 0.0) {
     return s.single_peak;
   }
-  const Integrals<DoubleDouble> estimate = integrals(polyline<DoubleDouble>(s.w1, s.w2));
-  return nearest_double(estimate.six_moment / (DoubleDouble{3.0, 0.0} * estimate.twice_area), bound,
+  return nearest_double(estimated_centroid(s.w1, s.w2), bound,
                         [&](const Rational &midpoint) { return centroid_side(s, midpoint); });
 }
 
@@ -185,24 +252,7 @@ double nearest_bisector(double strength1, double strength2, EstimateBound bound)
   if (s.single_peak != 0.0) {
     return s.single_peak;
   }
-  const Polyline<DoubleDouble> b = polyline<DoubleDouble>(s.w1, s.w2);
-  const DoubleDouble half = integrals(b).twice_area * DoubleDouble{0.25, 0.0};
-  DoubleDouble before{0.0, 0.0};
-  DoubleDouble estimate = b.x[b.count - 1];
-  for (std::size_t i = 0; i + 1 < b.count; ++i) {
-    const DoubleDouble area =
-        DoubleDouble{0.5, 0.0} * (b.x[i + 1] - b.x[i]) * (b.mui[i] + b.mui[i + 1]);
-    if ((before + area - half).hi >= 0.0) {
-      // y t + m t^2 / 2 = rest, in the form that loses nothing to cancellation.
-      const DoubleDouble rest = half - before;
-      const DoubleDouble root =
-          square_root(b.mui[i] * b.mui[i] + DoubleDouble{2.0, 0.0} * b.slope[i] * rest);
-      estimate = b.x[i] + DoubleDouble{2.0, 0.0} * rest / (b.mui[i] + root);
-      break;
-    }
-    before = before + area;
-  }
-  return nearest_double(estimate, bound,
+  return nearest_double(estimated_bisector(s.w1, s.w2), bound,
                         [&](const Rational &midpoint) { return bisector_side(s, midpoint); });
 }
 

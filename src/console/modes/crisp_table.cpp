@@ -20,11 +20,11 @@ char *put_row(char *at, int speed, int distance, MethodList methods, bool full_p
   at = put_number_text(at, s);
   *at++ = ',';
   at = put_number_text(at, d);
-  // One combined set serves every method.
-  const fuzzy::CombinedSet set = fuzzy::combine_rules(s, d);
+  // The two strengths serve every method.
+  const fuzzy::Strengths w = fuzzy::rule_strengths(s, d);
   for (const fuzzy::CrispMethodName &m : methods) {
     *at++ = ',';
-    if (const std::optional<double> level = fuzzy::crisp_value(set, m.method)) {
+    if (const std::optional<double> level = fuzzy::crisp_of_strengths(w.rule1, w.rule2, m.method)) {
       at = full_precision ? put_exact_number_text(at, *level) : put_number_text(at, *level);
     }
   }

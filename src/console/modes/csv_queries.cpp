@@ -102,13 +102,13 @@ Answer crisp_answer(MethodList methods, double speed, double distance) noexcept 
   if (!fuzzy::within_ranges(speed, distance)) {
     return {{}, "outside"};
   }
-  const fuzzy::CombinedSet set = fuzzy::combine_rules(speed, distance);
-  if (!fuzzy::any_rule_fires(set)) {
+  const fuzzy::Strengths w = fuzzy::rule_strengths(speed, distance);
+  if (!(w.rule1 > 0.0 || w.rule2 > 0.0)) {
     return {{}, "no_rule"};
   }
   Answer found{{}, "ok"};
   for (std::size_t i = 0; i < methods.size(); ++i) {
-    found.values[i] = fuzzy::crisp_value(set, methods[i].method);
+    found.values[i] = fuzzy::crisp_of_strengths(w.rule1, w.rule2, methods[i].method);
   }
   return found;
 }

@@ -607,7 +607,11 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
     return fallback;
   }
   std::optional<double> value;
-  if (chosen == Defuzzifier::cogs) {
+  if (controller.builtin && (chosen == Defuzzifier::cog || chosen == Defuzzifier::coa)) {
+    // Two strengths decide B, and its values come nearest to the exact ones.
+    value = chosen == Defuzzifier::cog ? nearest_centroid(strengths[0], strengths[1])
+                                       : nearest_bisector(strengths[0], strengths[1]);
+  } else if (chosen == Defuzzifier::cogs) {
     gather_activated(controller, output, strengths, scratch);
     value = singleton_centroid(out, scratch.activated);
   } else {
@@ -617,12 +621,10 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
     }
     switch (chosen) {
     case Defuzzifier::cog:
-      value = controller.builtin ? nearest_centroid(strengths[0], strengths[1])
-                                 : centroid(scratch.corners);
+      value = centroid(scratch.corners);
       break;
     case Defuzzifier::coa:
-      value = controller.builtin ? nearest_bisector(strengths[0], strengths[1])
-                                 : bisector(scratch.corners);
+      value = bisector(scratch.corners);
       break;
     default:
       value = by_maximum(scratch.corners, chosen);
