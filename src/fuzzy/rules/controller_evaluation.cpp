@@ -172,36 +172,42 @@ void add_cuts(const Term &term, double strength, double low, double high,
 }
 
 // The upper envelope's corners strictly inside (a, b), on which each
-// activated term is linear, from a's value to b's.
+// activated term is linear, from a's value to b's: each term's two ends are
+// taken once, into at_a and at_b, for the search goes over them many times.
 void add_envelope_corners(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
-                          double a, double b, std::vector<SetCorner> &corners) {
-  const auto value_at = [&](std::size_t i, double x, Side side) {
-    const ActivatedTerm &t = activated[i];
-    return activate(t.activation, sided_degree(output.variable.terms[t.term], x, side), t.strength);
-  };
+                          double a, double b, std::vector<SetCorner> &corners,
+                          std::vector<double> &at_a, std::vector<double> &at_b) {
+  at_a.clear();
+  at_b.clear();
+  std::size_t lit = 0; // terms above 0 at an end: a term at 0 at both is 0 between
+  for (const ActivatedTerm &t : activated) {
+    const Term &term = output.variable.terms[t.term];
+    at_a.push_back(activate(t.activation, sided_degree(term, a, Side::right), t.strength));
+    at_b.push_back(activate(t.activation, sided_degree(term, b, Side::left), t.strength));
+    lit += at_a.back() > 0.0 || at_b.back() > 0.0 ? std::size_t{1} : std::size_t{0};
+  }
+  if (lit < 2) {
+    return;
+  }
   std::size_t current = 0;
   for (std::size_t i = 1; i < activated.size(); ++i) {
-    const double ai = value_at(i, a, Side::right);
-    const double ac = value_at(current, a, Side::right);
-    if (ai > ac || (ai == ac && value_at(i, b, Side::left) > value_at(current, b, Side::left))) {
+    if (at_a[i] > at_a[current] || (at_a[i] == at_a[current] && at_b[i] > at_b[current])) {
       current = i;
     }
   }
   double t = 0.0;
   for (std::size_t guard = 0; guard <= activated.size(); ++guard) {
-    const double fa = value_at(current, a, Side::right);
-    const double fb = value_at(current, b, Side::left);
+    const double fa = at_a[current];
+    const double fb = at_b[current];
     std::size_t next = current;
     double earliest = 1.0;
     for (std::size_t j = 0; j < activated.size(); ++j) {
-      const double ja = value_at(j, a, Side::right);
-      const double jb = value_at(j, b, Side::left);
-      if (j == current || !(jb > fb)) {
+      if (j == current || !(at_b[j] > fb)) {
         continue;
       }
-      const double at_a = fa - ja;
-      const double at_b = fb - jb;
-      const double crossing = at_a / (at_a - at_b);
+      const double from_a = fa - at_a[j];
+      const double from_b = fb - at_b[j];
+      const double crossing = from_a / (from_a - from_b);
       if (crossing > t && crossing < earliest) {
         earliest = crossing;
         next = j;
@@ -478,6 +484,8 @@ ControllerScratch make_scratch(const Controller &controller) {
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
+  scratch.at_a.reserve(most_activated);
+  scratch.at_b.reserve(most_activated);
   for (const ControllerOutput &out : controller.outputs) {
     scratch.fixed_knots.push_back(knots_of(out));
   }
@@ -567,7 +575,7 @@ void output_corners(const Controller &controller, std::size_t output,
         add_corner(corners, x, accumulated(out, activated, x, Side::right));
       }
       if (activated.size() > 1 && out.accumulation == Accumulation::max) {
-        add_envelope_corners(out, activated, x, knots[k + 1], corners);
+        add_envelope_corners(out, activated, x, knots[k + 1], corners, scratch.at_a, scratch.at_b);
       } else if (out.accumulation == Accumulation::bsum) {
         add_bound_corner(out, activated, x, knots[k + 1], corners);
       }

@@ -48,7 +48,9 @@ struct ControllerScratch {
   // ends and every term's corners within, sorted and each once.
   std::vector<std::vector<double>> fixed_knots;
   std::vector<SetCorner> corners; // B
-  double normalised_by = 1.0;     // NSUM's divisor, for the last corners made
+  std::vector<double> at_a;       // each activated term at a piece's ends
+  std::vector<double> at_b;
+  double normalised_by = 1.0; // NSUM's divisor, for the last corners made
 };
 
 ControllerScratch make_scratch(const Controller &controller);
