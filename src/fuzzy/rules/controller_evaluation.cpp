@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
-#include "fuzzy/exact/double_double.hpp"
 #include "fuzzy/fuzzy_operators.hpp"
 #include "fuzzy/rounded_crisp.hpp"
 
@@ -172,19 +172,14 @@ void add_cuts(const Term &term, double strength, double low, double high,
 }
 
 // The upper envelope's corners strictly inside (a, b), on which each
-// activated term is linear, from a's value to b's: each term's two ends are
-// taken once, into at_a and at_b, for the search goes over them many times.
+// activated term is linear, from its value at_a[i] just right of a to at_b[i]
+// just left of b.
 void add_envelope_corners(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
                           double a, double b, std::vector<SetCorner> &corners,
-                          std::vector<double> &at_a, std::vector<double> &at_b) {
-  at_a.clear();
-  at_b.clear();
+                          std::span<const double> at_a, std::span<const double> at_b) {
   std::size_t lit = 0; // terms above 0 at an end: a term at 0 at both is 0 between
-  for (const ActivatedTerm &t : activated) {
-    const Term &term = output.variable.terms[t.term];
-    at_a.push_back(activate(t.activation, sided_degree(term, a, Side::right), t.strength));
-    at_b.push_back(activate(t.activation, sided_degree(term, b, Side::left), t.strength));
-    lit += at_a.back() > 0.0 || at_b.back() > 0.0 ? std::size_t{1} : std::size_t{0};
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    lit += at_a[i] > 0.0 || at_b[i] > 0.0 ? std::size_t{1} : std::size_t{0};
   }
   if (lit < 2) {
     return;
@@ -227,13 +222,13 @@ void add_envelope_corners(const ControllerOutput &output, std::span<const Activa
 
 // Where a bounded sum reaches 1 strictly inside (a, b).
 void add_bound_corner(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
-                      double a, double b, std::vector<SetCorner> &corners) {
+                      double a, double b, std::vector<SetCorner> &corners,
+                      std::span<const double> at_a, std::span<const double> at_b) {
   double sum_a = 0.0;
   double sum_b = 0.0;
-  for (const ActivatedTerm &t : activated) {
-    const Term &term = output.variable.terms[t.term];
-    sum_a += activate(t.activation, sided_degree(term, a, Side::right), t.strength);
-    sum_b += activate(t.activation, sided_degree(term, b, Side::left), t.strength);
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    sum_a += at_a[i];
+    sum_b += at_b[i];
   }
   if ((sum_a - 1.0) * (sum_b - 1.0) < 0.0) {
     const double x = a + (b - a) * ((sum_a - 1.0) / (sum_a - sum_b));
@@ -263,62 +258,40 @@ double twice_area(std::span<const SetCorner> corners) noexcept {
   return sum;
 }
 
-// The sums below are taken in double-double, so that the only error left is
-// the corners' own: the value is the one nearest to that of the polyline
-// through them, unless it lies within about 2^-100 of a midpoint.
-DoubleDouble exactly(double x) noexcept { return {x, 0.0}; }
-
-DoubleDouble twice_piece_area_dd(const SetCorner &left, const SetCorner &right) noexcept {
-  return (exactly(right.x) - exactly(left.x)) * (exactly(left.mui) + exactly(right.mui));
-}
-
 std::optional<double> centroid(std::span<const SetCorner> corners) noexcept {
-  DoubleDouble moment{0.0, 0.0};
-  DoubleDouble area{0.0, 0.0};
-  const DoubleDouble two = exactly(2.0);
+  double moment = 0.0;
   for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-    const DoubleDouble l = exactly(corners[i].x);
-    const DoubleDouble r = exactly(corners[i + 1].x);
-    moment = moment + (r - l) * (exactly(corners[i].mui) * (two * l + r) +
-                                 exactly(corners[i + 1].mui) * (l + two * r));
-    area = area + twice_piece_area_dd(corners[i], corners[i + 1]);
+    moment += six_piece_moment(corners[i], corners[i + 1]);
   }
-  if (!(area.hi > 0.0)) {
+  const double area = twice_area(corners);
+  if (!(area > 0.0)) {
     return std::nullopt;
   }
-  return (moment / (exactly(3.0) * area)).hi;
+  return moment / (3.0 * area);
+}
+
+// The root of y0 t + m t^2 / 2 = area in the form that loses nothing to
+// cancellation.
+double run_to_area(const SetCorner &left, const SetCorner &right, double area) noexcept {
+  const double slope = (right.mui - left.mui) / (right.x - left.x);
+  const double squared = std::max(left.mui * left.mui + 2.0 * slope * area, 0.0);
+  const double t = 2.0 * area / (left.mui + std::sqrt(squared));
+  return std::clamp(t, 0.0, right.x - left.x);
 }
 
 std::optional<double> bisector(std::span<const SetCorner> corners) noexcept {
-  const DoubleDouble half = [&] {
-    DoubleDouble area{0.0, 0.0};
-    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-      area = area + twice_piece_area_dd(corners[i], corners[i + 1]);
-    }
-    return area * exactly(0.25);
-  }();
-  if (!(half.hi > 0.0)) {
+  const double whole = twice_area(corners) / 2.0;
+  if (!(whole > 0.0)) {
     return std::nullopt;
   }
-  DoubleDouble before{0.0, 0.0};
+  const double half = whole / 2.0;
+  double before = 0.0;
   for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-    const SetCorner &left = corners[i];
-    const SetCorner &right = corners[i + 1];
-    const DoubleDouble area = twice_piece_area_dd(left, right) * exactly(0.5);
-    if (area.hi > 0.0 && (before + area - half).hi >= 0.0) {
-      // y0 t + m t^2 / 2 = rest, in the form that loses nothing to cancellation.
-      const DoubleDouble rest = half - before;
-      const DoubleDouble width = exactly(right.x) - exactly(left.x);
-      const DoubleDouble slope = (exactly(right.mui) - exactly(left.mui)) / width;
-      const DoubleDouble y0 = exactly(left.mui);
-      DoubleDouble squared = y0 * y0 + exactly(2.0) * slope * rest;
-      if (squared.hi < 0.0) {
-        squared = {0.0, 0.0};
-      }
-      const DoubleDouble t = exactly(2.0) * rest / (y0 + square_root(squared));
-      return std::clamp((exactly(left.x) + t).hi, left.x, right.x);
+    const double area = twice_piece_area(corners[i], corners[i + 1]) / 2.0;
+    if (area > 0.0 && before + area >= half) {
+      return corners[i].x + run_to_area(corners[i], corners[i + 1], half - before);
     }
-    before = before + area;
+    before += area;
   }
   return corners.back().x;
 }
@@ -365,6 +338,67 @@ std::optional<double> singleton_centroid(const ControllerOutput &output,
   return weighted / weights;
 }
 
+// A term's degree at x from the left, from the right and the larger, as
+// sided_degree gives them, for x that never decreases from one call to the
+// next: `first` keeps the first corner at or after the last x.
+struct SidedDegrees {
+  double left;
+  double right;
+  double larger;
+};
+
+SidedDegrees degrees_moving_right(const Term &term, double x, std::size_t &first) noexcept {
+  const std::vector<TermPoint> &points = term.points;
+  if (points.empty() || term.singleton || std::isnan(x)) {
+    return {sided_degree(term, x, Side::left), sided_degree(term, x, Side::right),
+            sided_degree(term, x, Side::larger)};
+  }
+  if (x < points.front().x) {
+    return {points.front().y, points.front().y, points.front().y};
+  }
+  if (x > points.back().x) {
+    return {points.back().y, points.back().y, points.back().y};
+  }
+  while (first < points.size() && points[first].x < x) {
+    ++first;
+  }
+  if (points[first].x == x) {
+    std::size_t last = first;
+    double larger = points[first].y;
+    while (last + 1 < points.size() && points[last + 1].x == x) {
+      ++last;
+      larger = std::max(larger, points[last].y);
+    }
+    return {points[first].y, points[last].y, larger};
+  }
+  const double y = piece_degree(points[first - 1], points[first], x);
+  return {y, y, y};
+}
+
+// B at a knot from the activated terms' values there, as accumulated() folds them.
+double folded(const ControllerOutput &output, std::span<const double> values) noexcept {
+  double sum = 0.0;
+  for (const double mui : values) {
+    sum = output.accumulation == Accumulation::max ? fuzzy_max(sum, mui) : sum + mui;
+  }
+  return output.accumulation == Accumulation::bsum ? std::min(1.0, sum) : sum;
+}
+
+// Each activated term's activated degree at x, from each side, into the rows.
+// Without a vertical edge the three are one, and only `larger` is filled.
+void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double x,
+              bool edges, KnotRow &row) noexcept {
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    const ActivatedTerm &a = activated[i];
+    const SidedDegrees d = degrees_moving_right(out.variable.terms[a.term], x, row.cursor[i]);
+    row.larger[i] = activate(a.activation, d.larger, a.strength);
+    if (edges) {
+      row.left[i] = activate(a.activation, d.left, a.strength);
+      row.right[i] = activate(a.activation, d.right, a.strength);
+    }
+  }
+}
+
 bool has_vertical_edge(const Term &term) noexcept {
   for (std::size_t i = 0; i + 1 < term.points.size(); ++i) {
     if (term.points[i].x == term.points[i + 1].x) {
@@ -395,17 +429,19 @@ std::vector<double> knots_of(const ControllerOutput &out) {
 // Where each activated term is linear: the fixed knots and the cuts of MIN
 // activations, sorted and each once.
 void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
-                   Domain domain, std::span<const double> fixed, std::vector<double> &knots) {
-  knots.assign(fixed.begin(), fixed.end());
+                   Domain domain, std::span<const double> fixed, std::vector<double> &cuts,
+                   std::vector<double> &knots) {
+  // The few cuts sorted apart, then merged into the sorted fixed knots.
+  cuts.clear();
   for (const ActivatedTerm &a : activated) {
     if (a.activation == Activation::min && a.strength < 1.0) {
-      add_cuts(out.variable.terms[a.term], a.strength, domain.low, domain.high, knots);
+      add_cuts(out.variable.terms[a.term], a.strength, domain.low, domain.high, cuts);
     }
   }
-  if (knots.size() > fixed.size()) {
-    std::sort(knots.begin(), knots.end());
-    knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
-  }
+  std::sort(cuts.begin(), cuts.end());
+  knots.clear();
+  std::merge(fixed.begin(), fixed.end(), cuts.begin(), cuts.end(), std::back_inserter(knots));
+  knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
 }
 
 } // namespace
@@ -484,12 +520,17 @@ ControllerScratch make_scratch(const Controller &controller) {
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
-  scratch.at_a.reserve(most_activated);
-  scratch.at_b.reserve(most_activated);
+  for (KnotRow &row : scratch.rows) {
+    row.left.reserve(most_activated);
+    row.right.reserve(most_activated);
+    row.larger.reserve(most_activated);
+    row.cursor.reserve(most_activated);
+  }
   for (const ControllerOutput &out : controller.outputs) {
     scratch.fixed_knots.push_back(knots_of(out));
   }
   scratch.knots.reserve(std::min(most_knots, most_reserved));
+  scratch.cuts.reserve(std::min(most_knots, most_reserved));
   scratch.corners.reserve(std::min(most_corners, most_reserved));
   return scratch;
 }
@@ -559,25 +600,48 @@ void output_corners(const Controller &controller, std::size_t output,
   if (!(domain.low <= domain.high)) {
     return;
   }
-  collect_knots(out, activated, domain, scratch.fixed_knots[output], knots);
+  collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts, knots);
   // Without a vertical edge, B's limits from either side are its value.
   const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
     return has_vertical_edge(out.variable.terms[a.term]);
   });
+  // The terms' degrees at this knot and at the next, each term's corners
+  // walked once from left to right.
+  KnotRow &here = scratch.rows[0];
+  KnotRow &next = scratch.rows[1];
+  for (KnotRow *row : {&here, &next}) {
+    row->left.resize(activated.size());
+    row->right.resize(activated.size());
+    row->larger.resize(activated.size());
+    row->cursor.assign(activated.size(), 0);
+  }
+  if (!knots.empty()) {
+    knot_row(out, activated, knots[0], edges, next);
+  }
   for (std::size_t k = 0; k < knots.size(); ++k) {
     const double x = knots[k];
-    if (k > 0 && edges) {
-      add_corner(corners, x, accumulated(out, activated, x, Side::left));
+    std::swap(here.left, next.left);
+    std::swap(here.right, next.right);
+    std::swap(here.larger, next.larger);
+    std::swap(here.cursor, next.cursor);
+    if (k + 1 < knots.size()) {
+      next.cursor = here.cursor;
+      knot_row(out, activated, knots[k + 1], edges, next);
     }
-    add_corner(corners, x, accumulated(out, activated, x, Side::larger));
+    if (k > 0 && edges) {
+      add_corner(corners, x, folded(out, here.left));
+    }
+    add_corner(corners, x, folded(out, here.larger));
     if (k + 1 < knots.size()) {
       if (edges) {
-        add_corner(corners, x, accumulated(out, activated, x, Side::right));
+        add_corner(corners, x, folded(out, here.right));
       }
+      const std::span<const double> from = edges ? here.right : here.larger;
+      const std::span<const double> to = edges ? next.left : next.larger;
       if (activated.size() > 1 && out.accumulation == Accumulation::max) {
-        add_envelope_corners(out, activated, x, knots[k + 1], corners, scratch.at_a, scratch.at_b);
+        add_envelope_corners(out, activated, x, knots[k + 1], corners, from, to);
       } else if (out.accumulation == Accumulation::bsum) {
-        add_bound_corner(out, activated, x, knots[k + 1], corners);
+        add_bound_corner(out, activated, x, knots[k + 1], corners, from, to);
       }
     }
   }

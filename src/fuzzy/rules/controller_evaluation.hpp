@@ -3,6 +3,7 @@
 // value in closed form, piece by piece between the set's corners.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -36,6 +37,15 @@ struct ActivatedTerm {
   Activation activation;
 };
 
+// Each activated term's degree at a knot, from the left, from the right and
+// the larger, and where its corners were left off.
+struct KnotRow {
+  std::vector<double> left;
+  std::vector<double> right;
+  std::vector<double> larger;
+  std::vector<std::size_t> cursor;
+};
+
 // Memory for evaluating one controller, made once when the file is read, so
 // that a query allocates nothing: room for every corner B can have, up to a
 // few million; the buffers of a larger rule base grow with the sets they
@@ -44,12 +54,13 @@ struct ControllerScratch {
   std::vector<double> stack;            // a condition's operands
   std::vector<ActivatedTerm> activated; // of one output
   std::vector<double> knots;            // where each activated term is linear
+  std::vector<double> cuts;             // of the terms by MIN activations
   // For each output, what of its knots the file alone fixes: its domain's
   // ends and every term's corners within, sorted and each once.
   std::vector<std::vector<double>> fixed_knots;
   std::vector<SetCorner> corners; // B
-  std::vector<double> at_a;       // each activated term at a piece's ends
-  std::vector<double> at_b;
+  std::array<KnotRow, 2> rows;    // at the knot being walked, and the next
+
   double normalised_by = 1.0; // NSUM's divisor, for the last corners made
 };
 
