@@ -88,7 +88,7 @@ const char *const help_text =
     "  --crisp[=METHOD]\n"
     "             ask for a speed and a distance only, and print the crisp brake\n"
     "             level: the combined output set over brake 0 to 10 turned into\n"
-    "             one value, exactly, by METHOD:\n"
+    "             one value by METHOD, the double nearest to its exact value:\n"
     "               centroid  the centre of its area (the default)\n"
     "               bisector  the level that splits its area in two halves\n"
     "               som, lom  the smallest, the largest level where it is largest\n"

@@ -515,7 +515,7 @@ class Arguments(unittest.TestCase):
         self.assertEqual((err, status), (b"", 0))
 
     def test_version(self):
-        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.6.0\n", b"", 0))
+        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.7.0\n", b"", 0))
 
     def test_help_and_version_win_whatever_else_is_given(self):
         help_text = run(b"", "--help")[0]
@@ -527,7 +527,7 @@ class Arguments(unittest.TestCase):
         for args in (("--version", "bogus"), ("a", "b", "--version"), ("--version", "--", "x"),
                      ("--exact", "--table", "--version")):
             with self.subTest(args=args):
-                self.assertEqual(run(b"", *args), (b"fuzzy_brake 1.6.0\n", b"", 0))
+                self.assertEqual(run(b"", *args), (b"fuzzy_brake 1.7.0\n", b"", 0))
 
     def test_anything_else_is_refused(self):
         for args, shown in (((("queries.txt",), b"'queries.txt'")), (("-x",), b"'-x'"),

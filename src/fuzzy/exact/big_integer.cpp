@@ -102,7 +102,7 @@ BigInteger shifted_left(const BigInteger &x, std::size_t bits) noexcept {
     return shifted;
   }
   const std::size_t whole = bits / 32;
-  const unsigned part = static_cast<unsigned>(bits % 32);
+  const auto part = static_cast<unsigned>(bits % 32);
   if (x.size + whole + 1 > BigInteger::capacity) {
     shifted.overflow = true;
     return shifted;
@@ -124,7 +124,7 @@ BigInteger shifted_right(const BigInteger &x, std::size_t bits) noexcept {
   BigInteger shifted;
   shifted.overflow = x.overflow;
   const std::size_t whole = bits / 32;
-  const unsigned part = static_cast<unsigned>(bits % 32);
+  const auto part = static_cast<unsigned>(bits % 32);
   if (whole >= x.size) {
     return shifted;
   }

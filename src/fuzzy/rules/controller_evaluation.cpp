@@ -171,25 +171,38 @@ void add_cuts(const Term &term, double strength, double low, double high,
   }
 }
 
+// True when two terms or more are above 0 at an end of the piece: a term at 0
+// at both is 0 between, and one term alone crosses none.
+bool two_above_zero(std::span<const double> at_a, std::span<const double> at_b) noexcept {
+  std::size_t above = 0;
+  for (std::size_t i = 0; i < at_a.size(); ++i) {
+    above += at_a[i] > 0.0 || at_b[i] > 0.0 ? std::size_t{1} : std::size_t{0};
+  }
+  return above >= 2;
+}
+
+// The term highest just after a: the larger at a, and of two equal there the
+// larger at b.
+std::size_t highest_after(std::span<const double> at_a, std::span<const double> at_b) noexcept {
+  std::size_t current = 0;
+  for (std::size_t i = 1; i < at_a.size(); ++i) {
+    if (at_a[i] > at_a[current] || (at_a[i] == at_a[current] && at_b[i] > at_b[current])) {
+      current = i;
+    }
+  }
+  return current;
+}
+
 // The upper envelope's corners strictly inside (a, b), on which each
 // activated term is linear, from its value at_a[i] just right of a to at_b[i]
 // just left of b.
 void add_envelope_corners(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
                           double a, double b, std::vector<SetCorner> &corners,
                           std::span<const double> at_a, std::span<const double> at_b) {
-  std::size_t lit = 0; // terms above 0 at an end: a term at 0 at both is 0 between
-  for (std::size_t i = 0; i < activated.size(); ++i) {
-    lit += at_a[i] > 0.0 || at_b[i] > 0.0 ? std::size_t{1} : std::size_t{0};
-  }
-  if (lit < 2) {
+  if (!two_above_zero(at_a, at_b)) {
     return;
   }
-  std::size_t current = 0;
-  for (std::size_t i = 1; i < activated.size(); ++i) {
-    if (at_a[i] > at_a[current] || (at_a[i] == at_a[current] && at_b[i] > at_b[current])) {
-      current = i;
-    }
-  }
+  std::size_t current = highest_after(at_a, at_b);
   double t = 0.0;
   for (std::size_t guard = 0; guard <= activated.size(); ++guard) {
     const double fa = at_a[current];
@@ -444,6 +457,54 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
   knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
 }
 
+// B's corners at each knot and between it and the next, from the terms'
+// degrees at this knot and at the next, each term's corners walked once from
+// left to right.
+void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
+                std::span<const double> knots, bool edges, std::array<KnotRow, 2> &rows,
+                std::vector<SetCorner> &corners) {
+  KnotRow &here = rows[0];
+  KnotRow &next = rows[1];
+  for (KnotRow *row : {&here, &next}) {
+    row->left.resize(activated.size());
+    row->right.resize(activated.size());
+    row->larger.resize(activated.size());
+    row->cursor.assign(activated.size(), 0);
+  }
+  if (!knots.empty()) {
+    knot_row(out, activated, knots[0], edges, next);
+  }
+  for (std::size_t k = 0; k < knots.size(); ++k) {
+    const double x = knots[k];
+    std::swap(here.left, next.left);
+    std::swap(here.right, next.right);
+    std::swap(here.larger, next.larger);
+    std::swap(here.cursor, next.cursor);
+    const bool last = k + 1 == knots.size();
+    if (!last) {
+      next.cursor = here.cursor;
+      knot_row(out, activated, knots[k + 1], edges, next);
+    }
+    if (k > 0 && edges) {
+      add_corner(corners, x, folded(out, here.left));
+    }
+    add_corner(corners, x, folded(out, here.larger));
+    if (last) {
+      break;
+    }
+    if (edges) {
+      add_corner(corners, x, folded(out, here.right));
+    }
+    const std::span<const double> from = edges ? here.right : here.larger;
+    const std::span<const double> to = edges ? next.left : next.larger;
+    if (activated.size() > 1 && out.accumulation == Accumulation::max) {
+      add_envelope_corners(out, activated, x, knots[k + 1], corners, from, to);
+    } else if (out.accumulation == Accumulation::bsum) {
+      add_bound_corner(out, activated, x, knots[k + 1], corners, from, to);
+    }
+  }
+}
+
 } // namespace
 
 double term_degree(const Term &term, double x) noexcept {
@@ -605,46 +666,7 @@ void output_corners(const Controller &controller, std::size_t output,
   const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
     return has_vertical_edge(out.variable.terms[a.term]);
   });
-  // The terms' degrees at this knot and at the next, each term's corners
-  // walked once from left to right.
-  KnotRow &here = scratch.rows[0];
-  KnotRow &next = scratch.rows[1];
-  for (KnotRow *row : {&here, &next}) {
-    row->left.resize(activated.size());
-    row->right.resize(activated.size());
-    row->larger.resize(activated.size());
-    row->cursor.assign(activated.size(), 0);
-  }
-  if (!knots.empty()) {
-    knot_row(out, activated, knots[0], edges, next);
-  }
-  for (std::size_t k = 0; k < knots.size(); ++k) {
-    const double x = knots[k];
-    std::swap(here.left, next.left);
-    std::swap(here.right, next.right);
-    std::swap(here.larger, next.larger);
-    std::swap(here.cursor, next.cursor);
-    if (k + 1 < knots.size()) {
-      next.cursor = here.cursor;
-      knot_row(out, activated, knots[k + 1], edges, next);
-    }
-    if (k > 0 && edges) {
-      add_corner(corners, x, folded(out, here.left));
-    }
-    add_corner(corners, x, folded(out, here.larger));
-    if (k + 1 < knots.size()) {
-      if (edges) {
-        add_corner(corners, x, folded(out, here.right));
-      }
-      const std::span<const double> from = edges ? here.right : here.larger;
-      const std::span<const double> to = edges ? next.left : next.larger;
-      if (activated.size() > 1 && out.accumulation == Accumulation::max) {
-        add_envelope_corners(out, activated, x, knots[k + 1], corners, from, to);
-      } else if (out.accumulation == Accumulation::bsum) {
-        add_bound_corner(out, activated, x, knots[k + 1], corners, from, to);
-      }
-    }
-  }
+  walk_knots(out, activated, knots, edges, scratch.rows, corners);
   scratch.normalised_by = 1.0;
   if (out.accumulation == Accumulation::nsum) {
     for (const SetCorner &c : corners) {
