@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "fuzzy/crisp_level.hpp"
 #include "fuzzy/fuzzy_operators.hpp"
 #include "fuzzy/rounded_crisp.hpp"
 
@@ -557,6 +558,10 @@ Domain output_domain(const ControllerOutput &output) noexcept {
 ControllerScratch make_scratch(const Controller &controller) {
   ControllerScratch scratch;
   scratch.stack.reserve(controller.deepest_condition);
+  for (const ControllerVariable &input : controller.inputs) {
+    scratch.first_term.push_back(scratch.input_degrees.size());
+    scratch.input_degrees.resize(scratch.input_degrees.size() + input.terms.size());
+  }
   std::size_t most_activated = 0;
   std::size_t most_knots = 0;
   std::size_t most_corners = 0;
@@ -603,6 +608,22 @@ bool rule_strengths(const Controller &controller, std::span<const double> inputs
       return false;
     }
   }
+  if (controller.builtin) {
+    // The built-in's own sets give the same doubles, without the walk below.
+    const Strengths w = fuzzy::rule_strengths(inputs[0], inputs[1]);
+    strengths[0] = w.rule1;
+    strengths[1] = w.rule2;
+    return true;
+  }
+  // Each input's degree in each of its terms, once: the rules name the same
+  // few terms many times over.
+  std::vector<double> &degrees = scratch.input_degrees;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < controller.inputs.size(); ++i) {
+    for (const Term &term : controller.inputs[i].terms) {
+      degrees[at++] = term_degree(term, inputs[i]);
+    }
+  }
   std::vector<double> &stack = scratch.stack;
   for (std::size_t r = 0; r < controller.rules.size(); ++r) {
     const ControllerRule &rule = controller.rules[r];
@@ -611,8 +632,7 @@ bool rule_strengths(const Controller &controller, std::span<const double> inputs
       const ConditionNode &node = controller.nodes[rule.first_node + n];
       switch (node.step) {
       case ConditionStep::is:
-        stack.push_back(
-            term_degree(controller.inputs[node.input].terms[node.term], inputs[node.input]));
+        stack.push_back(degrees[scratch.first_term[node.input] + node.term]);
         break;
       case ConditionStep::negate:
         stack.back() = 1.0 - stack.back();

@@ -52,6 +52,8 @@ struct KnotRow {
 // meet, which is why the calls that fill them may throw std::bad_alloc.
 struct ControllerScratch {
   std::vector<double> stack;            // a condition's operands
+  std::vector<double> input_degrees;    // each input's degree in each of its terms
+  std::vector<std::size_t> first_term;  // where each input's degrees begin
   std::vector<ActivatedTerm> activated; // of one output
   std::vector<double> knots;            // where each activated term is linear
   std::vector<double> cuts;             // of the terms by MIN activations
