@@ -124,13 +124,13 @@ Rational area_up_to(const Polyline &b, const Rational &x) noexcept {
 // 6 w of an area of at least 2 W), which rounds back to that peak.
 constexpr double negligible_ratio = 0x1p-60;
 
-struct Strengths {
+struct ScaledStrengths {
   double w1;
   double w2;
   double single_peak; // 4 or 5 where that decides; 0 where not
 };
 
-Strengths scaled_strengths(double strength1, double strength2) noexcept {
+ScaledStrengths scaled_strengths(double strength1, double strength2) noexcept {
   const double w1 = strength1 > 0.0 ? strength1 : 0.0;
   const double w2 = strength2 > 0.0 ? strength2 : 0.0;
   if (w2 <= w1 * negligible_ratio) {
@@ -222,13 +222,13 @@ DoubleDouble estimated_bisector(double w1, double w2) noexcept {
 
 // The exact checks, each in a frame of its own: its numbers take some 20 KiB
 // of stack, which the estimates, nearly always enough, need not reserve.
-[[gnu::noinline]] int centroid_side(const Strengths &s, const Rational &midpoint) noexcept {
+[[gnu::noinline]] int centroid_side(const ScaledStrengths &s, const Rational &midpoint) noexcept {
   const Integrals exact = integrals(polyline(s.w1, s.w2));
   const Rational rest = exact.six_moment - rational(3.0) * midpoint * exact.twice_area;
   return overflowed(rest) ? undecided : sign(rest);
 }
 
-[[gnu::noinline]] int bisector_side(const Strengths &s, const Rational &midpoint) noexcept {
+[[gnu::noinline]] int bisector_side(const ScaledStrengths &s, const Rational &midpoint) noexcept {
   const Polyline exact = polyline(s.w1, s.w2);
   // The area up to x grows with x, so the bisector lies above the midpoint
   // exactly where the area up to the midpoint falls short of half.
@@ -236,24 +236,25 @@ DoubleDouble estimated_bisector(double w1, double w2) noexcept {
   return overflowed(rest) ? undecided : sign(rest);
 }
 
+template <typename Estimate, typename Side>
+double nearest_value(double strength1, double strength2, EstimateBound bound, Estimate estimate,
+                     Side side) noexcept {
+  const ScaledStrengths s = scaled_strengths(strength1, strength2);
+  if (s.single_peak != 0.0) {
+    return s.single_peak;
+  }
+  return nearest_double(estimate(s.w1, s.w2), bound,
+                        [&](const Rational &midpoint) { return side(s, midpoint); });
+}
+
 } // namespace
 
 double nearest_centroid(double strength1, double strength2, EstimateBound bound) noexcept {
-  const Strengths s = scaled_strengths(strength1, strength2);
-  if (s.single_peak != 0.0) {
-    return s.single_peak;
-  }
-  return nearest_double(estimated_centroid(s.w1, s.w2), bound,
-                        [&](const Rational &midpoint) { return centroid_side(s, midpoint); });
+  return nearest_value(strength1, strength2, bound, estimated_centroid, centroid_side);
 }
 
 double nearest_bisector(double strength1, double strength2, EstimateBound bound) noexcept {
-  const Strengths s = scaled_strengths(strength1, strength2);
-  if (s.single_peak != 0.0) {
-    return s.single_peak;
-  }
-  return nearest_double(estimated_bisector(s.w1, s.w2), bound,
-                        [&](const Rational &midpoint) { return bisector_side(s, midpoint); });
+  return nearest_value(strength1, strength2, bound, estimated_bisector, bisector_side);
 }
 
 } // namespace fuzzy
