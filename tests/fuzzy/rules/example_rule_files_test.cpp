@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,12 +238,23 @@ void expect_same_at(Loaded &l, double speed, double distance, double brake) {
   }
 }
 
+// braking.fcl read as any other file: its strengths and degrees from its own
+// terms, not from the built-in's, which a rule base known as the built-in
+// takes.
+Loaded load_as_any_file() {
+  Loaded l = load("braking.fcl");
+  EXPECT_TRUE(l.controller.builtin);
+  l.controller.builtin = false;
+  return l;
+}
+
 TEST(ExampleRuleFiles, BrakingIsTheBuiltInAtEveryGridPoint) {
   Loaded l = load("braking.fcl");
+  Loaded any = load_as_any_file();
   for (int s = 0; s <= 40; ++s) {
     for (int d = 0; d <= 1000; ++d) {
       for (int b = 0; b <= 10; ++b) {
-        expect_same_at(l, s, d, b);
+        expect_same_at(any, s, d, b);
       }
       for (const auto &[file_method, method] : same_methods) {
         ASSERT_EQ(file_crisp(l, s, d, file_method), fuzzy::brake_level(s, d, method))
@@ -253,6 +266,7 @@ TEST(ExampleRuleFiles, BrakingIsTheBuiltInAtEveryGridPoint) {
 
 TEST(ExampleRuleFiles, BrakingIsTheBuiltInAtRealPoints) {
   Loaded l = load("braking.fcl");
+  Loaded any = load_as_any_file();
   std::mt19937_64 random(2026);
   std::uniform_real_distribution<double> speed(-1, 41);
   std::uniform_real_distribution<double> distance(-10, 1010);
@@ -260,11 +274,58 @@ TEST(ExampleRuleFiles, BrakingIsTheBuiltInAtRealPoints) {
   for (int i = 0; i < 100000; ++i) {
     const double s = speed(random);
     const double d = distance(random);
-    expect_same_at(l, s, d, brake(random));
+    expect_same_at(any, s, d, brake(random));
     for (const auto &[file_method, method] : same_methods) {
       ASSERT_EQ(file_crisp(l, s, d, file_method), fuzzy::brake_level(s, d, method))
           << s << ' ' << d << ' ' << static_cast<int>(method);
     }
+  }
+}
+
+std::string read_text(const std::string &path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A rule base is the built-in's by what it computes, whatever it is called.
+TEST(ExampleRuleFiles, TheBuiltInIsKnownByItsFunction) {
+  const std::string braking = read_text(example("braking.fcl"));
+  const struct {
+    const char *change;
+    std::string text;
+    bool builtin;
+  } cases[] = {
+      {"none", braking, true},
+      {"other names",
+       replaced(replaced(replaced(braking, "speed", "velocity"), "brake", "b"), "distance_",
+                "gap_"),
+       true},
+      {"another method", replaced(braking, "METHOD : COG", "METHOD : COA"), true},
+      {"a default", replaced(braking, "DEFAULT := NC", "DEFAULT := 0"), true},
+      {"a peak moved", replaced(braking, "(5, 1) (7, 0)", "(5.5, 1) (7, 0)"), false},
+      {"MIN activation", replaced(braking, "ACT : PROD", "ACT : MIN"), false},
+      {"a weight", replaced(braking, "brake IS brake_5;", "brake IS brake_5 WITH 0.5;"), false},
+      {"a range", replaced(braking, "RANGE := (0 .. 40)", "RANGE := (0 .. 50)"), false},
+      {"the rules the other way",
+       replaced(replaced(replaced(braking, "THEN brake IS brake_4", "@@"), "THEN brake IS brake_5",
+                         "THEN brake IS brake_4"),
+                "@@", "THEN brake IS brake_5"),
+       false},
+  };
+  for (const auto &c : cases) {
+    const fuzzy::RuleFileReading reading = fuzzy::read_rule_text(c.text);
+    ASSERT_TRUE(reading.errors.empty()) << c.change << ": " << reading.errors[0].message;
+    EXPECT_EQ(reading.controller.builtin, c.builtin) << c.change;
   }
 }
 
