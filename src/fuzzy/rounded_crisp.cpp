@@ -158,12 +158,12 @@ DoubleDouble estimated_centroid(double w1, double w2) noexcept {
     // The crossing 1 + r after 2, r = w1 / (w2 - w1) within (0, 1):
     // (120 + 8 r + r^2) / (24 + 3 r).
     const DoubleDouble r = exactly(w1) / two_sum(w2, -w1);
-    return (exactly(120.0) + r * (exactly(8.0) + r)) / (exactly(24.0) + exactly(3.0) * r);
+    return (exactly(120.0) + r * (exactly(8.0) + r)) / (exactly(24.0) + r * 3.0);
   }
   if (crossing.last_first_knot == 5 && crossing.own_point) {
     // 6 - r, r = w2 / (w1 - w2) within (0, 1): (96 + 19 r - r^2) / (24 + 3 r).
     const DoubleDouble r = exactly(w2) / two_sum(w1, -w2);
-    return (exactly(96.0) + r * (exactly(19.0) - r)) / (exactly(24.0) + exactly(3.0) * r);
+    return (exactly(96.0) + r * (exactly(19.0) - r)) / (exactly(24.0) + r * 3.0);
   }
   // Between the peaks, 6 - 3 q with q = w2 / (w1 + w2) and t = q (1 - q):
   // (32 + 8 q + 9 t (q - 5)) / (8 - 9 t).
@@ -181,43 +181,42 @@ struct SplitArea {
 
 SplitArea split_area(double w1, double w2) noexcept {
   const Crossing crossing = crossing_of(w1, w2);
-  const DoubleDouble quarter = exactly(0.25);
   const DoubleDouble two = exactly(2.0);
   if (crossing.last_first_knot == 3) {
     // c - 2 = w2 / (w2 - w1) and c - 3 = w1 / (w2 - w1), both rising sides.
     const DoubleDouble d = two_sum(w2, -w1);
     const DoubleDouble x4 = exactly(w2) / d;
     const DoubleDouble x5 = exactly(w1) / d;
-    return {exactly(w1) * quarter * x4 * x4, exactly(w2) * (two - quarter * x5 * x5)};
+    return {x4 * x4 * (0.25 * w1), (two - x5 * x5 * 0.25) * w2};
   }
   if (crossing.last_first_knot == 5 && crossing.own_point) {
     // 6 - c = w2 / (w1 - w2) and 7 - c = w1 / (w1 - w2), both falling sides.
     const DoubleDouble d = two_sum(w1, -w2);
     const DoubleDouble y4 = exactly(w2) / d;
     const DoubleDouble y5 = exactly(w1) / d;
-    return {exactly(w1) * (two - quarter * y4 * y4), exactly(w2) * quarter * y5 * y5};
+    return {(two - y4 * y4 * 0.25) * w1, y5 * y5 * (0.25 * w2)};
   }
   // 6 - c = 3 w2 / (w1 + w2) and c - 3 = 3 w1 / (w1 + w2).
   const DoubleDouble three_over_sum = exactly(3.0) / two_sum(w1, w2);
-  const DoubleDouble y4 = exactly(w2) * three_over_sum;
-  const DoubleDouble x5 = exactly(w1) * three_over_sum;
-  return {exactly(w1) * (two - quarter * y4 * y4), exactly(w2) * (two - quarter * x5 * x5)};
+  const DoubleDouble y4 = three_over_sum * w2;
+  const DoubleDouble x5 = three_over_sum * w1;
+  return {(two - y4 * y4 * 0.25) * w1, (two - x5 * x5 * 0.25) * w2};
 }
 
 DoubleDouble estimated_bisector(double w1, double w2) noexcept {
   const SplitArea area = split_area(w1, w2);
-  const DoubleDouble half = (area.first + area.second) * exactly(0.5);
+  const DoubleDouble half = (area.first + area.second) * 0.5;
   const DoubleDouble two = exactly(2.0);
   if ((half - area.first).hi <= 0.0) {
     // Within w1 * brake_4, whose area up to x is w1 (x - 2)^2 / 4 up to its
     // peak and w1 (2 - (6 - x)^2 / 4) after it.
     const DoubleDouble h = half / exactly(w1);
-    return h.hi <= 1.0 ? two + two * square_root(h) : exactly(6.0) - two * square_root(two - h);
+    return h.hi <= 1.0 ? two + square_root(h) * 2.0 : exactly(6.0) - square_root(two - h) * 2.0;
   }
   // Within w2 * brake_5, by its area from x to its right foot.
   const DoubleDouble h = half / exactly(w2);
-  return h.hi <= 1.0 ? exactly(7.0) - two * square_root(h)
-                     : exactly(3.0) + two * square_root(two - h);
+  return h.hi <= 1.0 ? exactly(7.0) - square_root(h) * 2.0
+                     : exactly(3.0) + square_root(two - h) * 2.0;
 }
 
 // The exact checks, each in a frame of its own: its numbers take some 20 KiB

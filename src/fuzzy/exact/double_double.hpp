@@ -57,13 +57,17 @@ constexpr DoubleDouble operator*(DoubleDouble a, DoubleDouble b) noexcept {
   return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
+// By a double: exact products of a's parts, cheaper than a double-double's.
+constexpr DoubleDouble operator*(DoubleDouble a, double b) noexcept {
+  const DoubleDouble p = two_product(a.hi, b);
+  return fast_two_sum(p.hi, p.lo + a.lo * b);
+}
+
+// Two steps of long division: within a few u^2 of the quotient.
 constexpr DoubleDouble operator/(DoubleDouble a, DoubleDouble b) noexcept {
   const double q1 = a.hi / b.hi;
-  const DoubleDouble r1 = a - b * DoubleDouble{q1, 0.0};
-  const double q2 = r1.hi / b.hi;
-  const DoubleDouble r2 = r1 - b * DoubleDouble{q2, 0.0};
-  const double q3 = r2.hi / b.hi;
-  return fast_two_sum(q1, q2) + DoubleDouble{q3, 0.0};
+  const DoubleDouble r = a - b * q1;
+  return fast_two_sum(q1, r.hi / b.hi);
 }
 
 // One Newton step from the double's root; a must not be negative.
