@@ -44,10 +44,6 @@ double set_area(const CombinedSet &set) noexcept { return twice_area(set) / 2.0;
 
 double set_moment(const CombinedSet &set) noexcept { return six_moment(set) / 6.0; }
 
-double centroid(const CombinedSet &set) noexcept {
-  return nearest_centroid(set.rule1.mui_rule, set.rule2.mui_rule);
-}
-
 Bisection bisect(const CombinedSet &set) noexcept {
   const double half = set_area(set) / 2.0;
   double before = 0.0;
@@ -56,12 +52,12 @@ Bisection bisect(const CombinedSet &set) noexcept {
     const SetPoint &right = set.points[i + 1];
     const double area = twice_piece_area(left, right) / 2.0;
     if (area > 0.0 && before + area >= half) {
-      return {half, left.x, before, nearest_bisector(set.rule1.mui_rule, set.rule2.mui_rule)};
+      return {half, left.x, before};
     }
     before += area;
   }
   const SetPoint &last = set.points[set.point_count - 1];
-  return {half, last.x, before, last.x};
+  return {half, last.x, before};
 }
 
 Maximum set_maximum(const CombinedSet &set) noexcept {

@@ -44,16 +44,14 @@ constexpr std::string_view method_name(CrispMethod method) noexcept {
 // The integrals of B over the brake range.
 double set_area(const CombinedSet &set) noexcept;
 double set_moment(const CombinedSet &set) noexcept; // the integral of x * B(x)
-// moment / area: the double nearest to its exact value on B.
-double centroid(const CombinedSet &set) noexcept;
 
 // Where the running area reaches half of the whole: the point of B after
-// which it does, the area up to that point, and the x itself.
+// which it does, and the area up to that point. The bisector itself is
+// crisp_value's, nearest to the exact one.
 struct Bisection {
   double half_area;
   double from_x;      // the last point of B at or before the bisector
   double area_before; // the area up to from_x
-  double x;           // the double nearest to the exact bisector
 };
 Bisection bisect(const CombinedSet &set) noexcept;
 
