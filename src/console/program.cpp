@@ -15,6 +15,7 @@
 #include "console/output/diagnostic.hpp"
 #include "console/output/quoted_token.hpp"
 #include "console/rules/rule_modes.hpp"
+#include "console/rules_request.hpp"
 
 #ifndef FUZZY_BRAKE_VERSION
 #error "FUZZY_BRAKE_VERSION must name the project's version"
@@ -183,7 +184,7 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
                : run_grid_table(streams, command_line.full_precision);
   case Request::csv:
     if (!command_line.rules_file.empty()) {
-      return run_rule_file(streams, command_line);
+      return run_rule_file(streams, rules_request(command_line));
     }
     return run_csv_queries(streams, {.exact = command_line.exact,
                                      .crisp = command_line.crisp,
@@ -195,7 +196,7 @@ int run_program(std::span<const char *const> arguments, const ConsoleStreams &st
     break;
   }
   if (!command_line.rules_file.empty()) {
-    return run_rule_file(streams, command_line);
+    return run_rule_file(streams, rules_request(command_line));
   }
   return run_session(streams, command_line);
 }

@@ -1,6 +1,8 @@
 // The public rule base, over the rule files' controller and its evaluation.
 #include "fuzzy_brake/rule_base.hpp"
 
+#include "fuzzy/rule_base_value.hpp"
+
 #include <cmath>
 #include <limits>
 #include <new>
@@ -13,16 +15,7 @@
 namespace fuzzy_brake {
 inline namespace FUZZY_BRAKE_ABI {
 
-struct RuleBase {
-  fuzzy::Controller controller;
-  std::vector<RuleBaseVariable> inputs;
-  std::vector<RuleBaseOutput> outputs;
-};
-
-struct RuleBaseWorkspace {
-  fuzzy::ControllerScratch scratch;
-  std::vector<double> strengths;
-};
+static_assert(most_rule_base_errors == fuzzy::most_reported_errors);
 
 namespace {
 
@@ -46,24 +39,6 @@ constexpr RuleMethod as_method(fuzzy::Defuzzifier d) noexcept {
   return RuleMethod::centroid;
 }
 
-constexpr fuzzy::Defuzzifier as_defuzzifier(RuleMethod m) noexcept {
-  switch (m) {
-  case RuleMethod::centroid:
-    return fuzzy::Defuzzifier::cog;
-  case RuleMethod::bisector:
-    return fuzzy::Defuzzifier::coa;
-  case RuleMethod::mom:
-    return fuzzy::Defuzzifier::mm;
-  case RuleMethod::som:
-    return fuzzy::Defuzzifier::lm;
-  case RuleMethod::lom:
-    return fuzzy::Defuzzifier::rm;
-  case RuleMethod::cogs:
-    return fuzzy::Defuzzifier::cogs;
-  }
-  return fuzzy::Defuzzifier::cog;
-}
-
 RuleBaseVariable described(const fuzzy::ControllerVariable &v, fuzzy::Domain domain) {
   RuleBaseVariable d{v.name, v.has_range, domain.low, domain.high, {}};
   for (const fuzzy::Term &t : v.terms) {
@@ -80,7 +55,7 @@ RuleBaseReading from_reading(fuzzy::RuleFileReading reading) {
   if (!result.errors.empty()) {
     return result;
   }
-  auto *made = new RuleBase{std::move(reading.controller), {}, {}};
+  auto *made = new RuleBase{std::move(reading.controller), {}, {}, {}};
   result.rule_base.reset(made);
   for (const fuzzy::ControllerVariable &v : made->controller.inputs) {
     made->inputs.push_back(described(v, {v.low, v.high}));
@@ -89,6 +64,7 @@ RuleBaseReading from_reading(fuzzy::RuleFileReading reading) {
     made->outputs.push_back({described(o.variable, fuzzy::output_domain(o)), as_method(o.method),
                              o.has_default, o.default_value});
   }
+  made->contents = contents_of(made->controller);
   return result;
 }
 
@@ -107,14 +83,6 @@ template <typename Read> RuleBaseReading guarded(Read read) noexcept {
   }
 }
 
-bool fits(RuleMethod method, const fuzzy::ControllerOutput &out) noexcept {
-  const bool singletons = out.method == fuzzy::Defuzzifier::cogs;
-  if (method == RuleMethod::cogs) {
-    return singletons;
-  }
-  return !singletons || (method != RuleMethod::centroid && method != RuleMethod::bisector);
-}
-
 void fill(std::span<double> values) noexcept {
   for (double &v : values) {
     v = nan;
@@ -122,6 +90,43 @@ void fill(std::span<double> values) noexcept {
 }
 
 } // namespace
+
+fuzzy::Defuzzifier as_defuzzifier(RuleMethod m) noexcept {
+  switch (m) {
+  case RuleMethod::centroid:
+    return fuzzy::Defuzzifier::cog;
+  case RuleMethod::bisector:
+    return fuzzy::Defuzzifier::coa;
+  case RuleMethod::mom:
+    return fuzzy::Defuzzifier::mm;
+  case RuleMethod::som:
+    return fuzzy::Defuzzifier::lm;
+  case RuleMethod::lom:
+    return fuzzy::Defuzzifier::rm;
+  case RuleMethod::cogs:
+    return fuzzy::Defuzzifier::cogs;
+  }
+  return fuzzy::Defuzzifier::cog;
+}
+
+bool rule_method_fits(const RuleBaseOutput &output, RuleMethod method) noexcept {
+  const bool singletons = output.method == RuleMethod::cogs;
+  if (method == RuleMethod::cogs) {
+    return singletons;
+  }
+  return !singletons || (method != RuleMethod::centroid && method != RuleMethod::bisector);
+}
+
+double crisp_value(const RuleBase &rule_base, std::size_t output, std::span<const double> strengths,
+                   std::optional<RuleMethod> method, fuzzy::ControllerScratch &scratch) {
+  if (method && !rule_method_fits(rule_base.outputs[output], *method)) {
+    return nan;
+  }
+  const std::optional<fuzzy::Defuzzifier> chosen =
+      method ? std::optional<fuzzy::Defuzzifier>(as_defuzzifier(*method)) : std::nullopt;
+  return fuzzy::crisp_output(rule_base.controller, output, strengths, chosen, scratch)
+      .value_or(nan);
+}
 
 void RuleBaseDeleter::operator()(const RuleBase *rule_base) const noexcept { delete rule_base; }
 
@@ -155,9 +160,10 @@ std::span<const RuleBaseOutput> rule_base_outputs(const RuleBase &rule_base) noe
 
 RuleBaseWorkspacePtr make_workspace(const RuleBase &rule_base) noexcept {
   try {
-    auto *made = new RuleBaseWorkspace{fuzzy::make_scratch(rule_base.controller), {}};
+    auto *made = new RuleBaseWorkspace{fuzzy::make_scratch(rule_base.controller), {}, {}};
     RuleBaseWorkspacePtr workspace(made);
     made->strengths.assign(rule_base.controller.rules.size(), 0.0);
+    made->corners.reserve(made->scratch.corners.capacity());
     return workspace;
   } catch (const std::bad_alloc &) {
     return nullptr;
@@ -203,13 +209,7 @@ bool rule_base_crisp(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
   }
   try {
     for (std::size_t o = 0; o < c.outputs.size(); ++o) {
-      if (method && !fits(*method, c.outputs[o])) {
-        continue;
-      }
-      const std::optional<fuzzy::Defuzzifier> chosen =
-          method ? std::optional<fuzzy::Defuzzifier>(as_defuzzifier(*method)) : std::nullopt;
-      values[o] =
-          fuzzy::crisp_output(c, o, workspace.strengths, chosen, workspace.scratch).value_or(nan);
+      values[o] = crisp_value(rule_base, o, workspace.strengths, method, workspace.scratch);
     }
   } catch (const std::bad_alloc &) {
     fill(values);

@@ -515,7 +515,7 @@ class Arguments(unittest.TestCase):
         self.assertEqual((err, status), (b"", 0))
 
     def test_version(self):
-        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.7.0\n", b"", 0))
+        self.assertEqual(run(b"", "--version"), (b"fuzzy_brake 1.8.0\n", b"", 0))
 
     def test_help_and_version_win_whatever_else_is_given(self):
         help_text = run(b"", "--help")[0]
@@ -527,7 +527,7 @@ class Arguments(unittest.TestCase):
         for args in (("--version", "bogus"), ("a", "b", "--version"), ("--version", "--", "x"),
                      ("--exact", "--table", "--version")):
             with self.subTest(args=args):
-                self.assertEqual(run(b"", *args), (b"fuzzy_brake 1.7.0\n", b"", 0))
+                self.assertEqual(run(b"", *args), (b"fuzzy_brake 1.8.0\n", b"", 0))
 
     def test_anything_else_is_refused(self):
         for args, shown in (((("queries.txt",), b"'queries.txt'")), (("-x",), b"'-x'"),
@@ -1427,6 +1427,14 @@ class RuleFiles(unittest.TestCase):
         built_in = run(queries, "--exact")
         self.assertEqual(with_file, built_in)
         self.assertEqual(with_file[2], 1)  # the rejected x
+
+    def test_every_method_of_braking_as_a_file_is_the_built_ins(self):
+        queries = b"24,600\n22,650\n1,1\n20.6,314\n"
+        with_file = run(queries, "--rules", example("braking.fcl"), "--csv", "--crisp=all",
+                        "--full-precision")
+        self.assertEqual(with_file, run(queries, "--csv", "--crisp=all", "--full-precision"))
+        self.assertTrue(with_file[0].startswith(b"speed,distance,centroid,bisector,mom,som,lom,"
+                                                b"status\n"), with_file)
 
     def test_a_broken_file_is_refused_before_any_input_is_read(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -70,7 +70,7 @@ class InstalledLibrary(unittest.TestCase):
         self.assertEqual(run([os.path.join(build, "braking")]).stdout, self.expected)
 
     def test_the_package_has_the_version_and_refuses_another_major(self):
-        for asked, found in (("1.0", "1 1.7.0"), ("1.8", "0 "), ("2", "0 ")):
+        for asked, found in (("1.0", "1 1.8.0"), ("1.9", "0 "), ("2", "0 ")):
             source = os.path.join(self.folder, f"version-{asked}")
             os.mkdir(source)
             with open(os.path.join(source, "CMakeLists.txt"), "w", encoding="utf-8") as file:

@@ -48,10 +48,10 @@ class WindowsZip(unittest.TestCase):
 
     def test_holds_the_program_its_readme_licence_and_manual(self):
         package = build_package("fuzzy-brake-*-win64.zip")
-        self.assertEqual(os.path.basename(package), "fuzzy-brake-1.7.0-win64.zip")
+        self.assertEqual(os.path.basename(package), "fuzzy-brake-1.8.0-win64.zip")
         with zipfile.ZipFile(package) as archive:
             names = {name for name in archive.namelist() if not name.endswith("/")}
-            folder = "fuzzy-brake-1.7.0-win64/"
+            folder = "fuzzy-brake-1.8.0-win64/"
             self.assertEqual(names, {folder + name for name in (
                 "fuzzy_brake.exe", "README.md", "LICENSE.txt", "fuzzy_brake.txt",
                 "docs/rule_base.svg", "docs/control_surface.svg", "examples/braking.fcl",
@@ -88,7 +88,7 @@ class Arm64Deb(unittest.TestCase):
 
     def test_is_an_arm64_package_with_its_dependencies(self):
         package = build_package("fuzzy-brake_*.deb")
-        self.assertEqual(os.path.basename(package), "fuzzy-brake_1.7.0_arm64.deb")
+        self.assertEqual(os.path.basename(package), "fuzzy-brake_1.8.0_arm64.deb")
         def field(name: str) -> str:
             return subprocess.run(["dpkg-deb", "--field", package, name], capture_output=True,
                                   text=True, check=True, timeout=60).stdout.strip()

@@ -18,7 +18,7 @@ INSTALLED = ["bin/fuzzy_brake", "share/man/man1/fuzzy_brake.1.gz",
                for name in ("braking", "climate", "dosing", "tipper"))]
 # The library for other programs, under Debian's multiarch folder where there is one.
 LIBRARY = ["include/fuzzy_brake/fuzzy_brake.hpp", "include/fuzzy_brake/grid_point.hpp",
-           "include/fuzzy_brake/rule_base.hpp",
+           "include/fuzzy_brake/rule_base.hpp", "include/fuzzy_brake/rule_base_workings.hpp",
            "{lib}/libfuzzy_brake.a", "{lib}/pkgconfig/fuzzy-brake.pc",
            "{lib}/cmake/fuzzy_brake/fuzzy_brake-config.cmake",
            "{lib}/cmake/fuzzy_brake/fuzzy_brake-config-version.cmake",

@@ -75,7 +75,7 @@ class DebianPackage(unittest.TestCase):
     def test_is_named_as_debian_names_packages(self):
         architecture = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                       text=True, check=True, timeout=60).stdout.strip()
-        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.7.0_{architecture}.deb")
+        self.assertEqual(os.path.basename(self.package), f"fuzzy-brake_1.8.0_{architecture}.deb")
 
     def test_holds_the_program_its_manual_page_and_its_licence(self):
         listing = dpkg_deb("--contents", self.package).splitlines()
@@ -157,13 +157,14 @@ class LibraryAndModulePackages(unittest.TestCase):
                                                           if PYTHON_MODULE else set())
         self.assertEqual(set(self.packages), names)
         for name, path in self.packages.items():
-            self.assertEqual(os.path.basename(path), f"{name}_1.7.0_{self.architecture}.deb")
+            self.assertEqual(os.path.basename(path), f"{name}_1.8.0_{self.architecture}.deb")
 
     def test_the_dev_package_holds_the_header_library_and_package_files(self):
         lib = f"./usr/lib/{self.multiarch}"
         self.assertEqual(contents(self.packages["libfuzzy-brake-dev"]), {
             "./usr/include/fuzzy_brake/fuzzy_brake.hpp", "./usr/include/fuzzy_brake/grid_point.hpp",
             "./usr/include/fuzzy_brake/rule_base.hpp",
+            "./usr/include/fuzzy_brake/rule_base_workings.hpp",
             f"{lib}/libfuzzy_brake.a", f"{lib}/pkgconfig/fuzzy-brake.pc",
             f"{lib}/cmake/fuzzy_brake/fuzzy_brake-config.cmake",
             f"{lib}/cmake/fuzzy_brake/fuzzy_brake-config-version.cmake",

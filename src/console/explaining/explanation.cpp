@@ -1,7 +1,6 @@
 #include "console/explaining/explanation.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -92,14 +91,6 @@ void write_outside(std::ostream &out, double speed, double distance, double brak
       return;
     }
   }
-}
-
-bool may_explain(const std::ostream &out, Detail detail) noexcept {
-  if (detail != Detail::explained || !out) {
-    return false;
-  }
-  errno = 0;
-  return true;
 }
 
 } // namespace console

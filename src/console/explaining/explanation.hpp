@@ -6,21 +6,11 @@
 
 #include <iosfwd>
 
+#include "console/explaining/detail.hpp"
 #include "fuzzy/rule_evaluation.hpp"
 #include "fuzzy/rule_tables.hpp"
 
 namespace console {
-
-// How much a session writes for each query.
-enum class Detail {
-  degree,    // the result line alone
-  explained, // the result line and how it came about
-};
-
-// True when an explanation is to follow a result line that `out` took. The
-// line's flush may leave errno set, as a check for a terminal does: cleared,
-// so that a failure of the explanation does not borrow it.
-bool may_explain(const std::ostream &out, Detail detail) noexcept;
 
 // Four indented lines after a result: the point's coordinates, each rule's
 // degrees and output, and their maximum, all from the records the result came

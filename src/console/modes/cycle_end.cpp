@@ -26,6 +26,9 @@ std::optional<int> after_cycle(const ConsoleStreams &streams, CycleEnd end, bool
     return exit_fault;
   case CycleEnd::write_failed:
     return exit_fault;
+  case CycleEnd::memory_refused:
+    report(streams, "out of memory for the answer's output set");
+    return exit_no_memory;
   }
   if (!closed) {
     return exit_fault;

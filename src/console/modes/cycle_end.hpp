@@ -16,6 +16,7 @@ enum class CycleEnd {
   input_ended_within_query,
   read_failed,
   write_failed,
+  memory_refused, // for an answer
 };
 
 // Writes the cycle's closing line end, which also leaves the user's shell

@@ -10,13 +10,12 @@
 #include "console/rules/rules_csv.hpp"
 #include "console/rules/rules_session.hpp"
 #include "console/rules/rules_summary.hpp"
-#include "fuzzy/rules/fcl_reader.hpp"
 
 namespace console {
 namespace {
 
 void report_error(const ConsoleStreams &streams, std::string_view file,
-                  const fuzzy::RuleFileError &error) {
+                  const fuzzy_brake::RuleBaseError &error) {
   Diagnostic line = start_diagnostic();
   append(line, file);
   append(line, ":");
@@ -31,56 +30,23 @@ void report_error(const ConsoleStreams &streams, std::string_view file,
   write_diagnostic(streams.err, line);
 }
 
-fuzzy::Defuzzifier as_defuzzifier(fuzzy::CrispMethod method) noexcept {
-  switch (method) {
-  case fuzzy::CrispMethod::centroid:
-    return fuzzy::Defuzzifier::cog;
-  case fuzzy::CrispMethod::bisector:
-    return fuzzy::Defuzzifier::coa;
-  case fuzzy::CrispMethod::mom:
-    return fuzzy::Defuzzifier::mm;
-  case fuzzy::CrispMethod::som:
-    return fuzzy::Defuzzifier::lm;
-  case fuzzy::CrispMethod::lom:
-    return fuzzy::Defuzzifier::rm;
-  }
-  return fuzzy::Defuzzifier::cog;
-}
-
-RuleMethods methods_asked(const CommandLine &command_line) {
-  if (command_line.all_methods) {
-    return {{fuzzy::Defuzzifier::cog, fuzzy::Defuzzifier::coa, fuzzy::Defuzzifier::mm,
-             fuzzy::Defuzzifier::lm, fuzzy::Defuzzifier::rm},
-            true};
-  }
-  if (command_line.singletons) {
-    return {{fuzzy::Defuzzifier::cogs}, false};
-  }
-  if (command_line.method_named) {
-    return {{as_defuzzifier(command_line.method)}, false};
-  }
-  return {{std::nullopt}, false};
-}
-
 // A method asked for that an output cannot take: COGS of point lists, an
 // area of singletons. The message, or none.
-std::optional<std::string> unfit_method(const fuzzy::Controller &controller,
-                                        const RuleMethods &asked, bool all) {
-  for (const fuzzy::ControllerOutput &o : controller.outputs) {
-    const bool singletons = o.method == fuzzy::Defuzzifier::cogs;
-    for (const std::optional<fuzzy::Defuzzifier> &m : asked.methods) {
-      if (!m) {
+std::optional<std::string> unfit_method(const LoadedRules &rules, const RuleMethods &asked) {
+  if (asked.named_each) {
+    return std::nullopt;
+  }
+  for (const fuzzy_brake::RuleBaseOutput &o : rules.output_variables) {
+    for (const std::optional<fuzzy_brake::RuleMethod> &m : asked.methods) {
+      if (!m || takes_method(o, m)) {
         continue;
       }
-      const bool area = *m == fuzzy::Defuzzifier::cog || *m == fuzzy::Defuzzifier::coa;
-      if (*m == fuzzy::Defuzzifier::cogs && !singletons) {
+      if (*m == fuzzy_brake::RuleMethod::cogs) {
         return "--crisp=cogs takes singletons, and the output '" + o.variable.name +
                "' has point lists";
       }
-      if (singletons && area && !all) {
-        return "--crisp=" + std::string(defuzzifier_name(*m)) + " takes an area, and the output '" +
-               o.variable.name + "' is of singletons (METHOD : COGS)";
-      }
+      return "--crisp=" + std::string(method_name(*m)) + " takes an area, and the output '" +
+             o.variable.name + "' is of singletons (METHOD : COGS)";
     }
   }
   return std::nullopt;
@@ -88,40 +54,46 @@ std::optional<std::string> unfit_method(const fuzzy::Controller &controller,
 
 } // namespace
 
-int run_rule_file(const ConsoleStreams &streams, const CommandLine &command_line) {
-  const std::string path(command_line.rules_file);
-  fuzzy::RuleFileReading reading = fuzzy::read_rule_file(path);
-  if (!reading.errors.empty()) {
-    for (const fuzzy::RuleFileError &error : reading.errors) {
-      report_error(streams, command_line.rules_file, error);
+int run_rule_file(const ConsoleStreams &streams, const RulesRequest &request) {
+  const std::string path(request.file);
+  fuzzy_brake::RuleBaseReading reading = fuzzy_brake::read_rule_base_file(path);
+  if (reading.rule_base == nullptr) {
+    for (const fuzzy_brake::RuleBaseError &error : reading.errors) {
+      report_error(streams, request.file, error);
     }
-    if (reading.errors.size() >= fuzzy::most_reported_errors) {
+    if (reading.errors.empty()) {
+      report(streams, "out of memory reading " + path);
+      return exit_no_memory;
+    }
+    if (reading.errors.size() >= fuzzy_brake::most_rule_base_errors) {
       report_error(
-          streams, command_line.rules_file,
-          {0, 0, "stopped after " + std::to_string(fuzzy::most_reported_errors) + " errors"});
+          streams, request.file,
+          {0, 0,
+           "stopped after " + std::to_string(fuzzy_brake::most_rule_base_errors) + " errors"});
     }
     return exit_usage;
   }
-  if (command_line.check) {
-    write_rules_summary(streams.out, reading.controller);
+  if (request.check) {
+    write_rules_summary(streams.out, *reading.rule_base);
     streams.out.flush();
     return output_intact(streams, 0) ? exit_done : exit_fault;
   }
-  LoadedRules rules = load_rules(std::move(reading.controller));
-  const RuleMethods asked = methods_asked(command_line);
-  if (command_line.crisp) {
-    if (const std::optional<std::string> why =
-            unfit_method(rules.controller, asked, command_line.all_methods)) {
+  LoadedRules rules = load_rules(std::move(reading.rule_base));
+  if (rules.rule_base == nullptr) {
+    report(streams, "out of memory for the rule base of " + path);
+    return exit_no_memory;
+  }
+  if (request.crisp) {
+    if (const std::optional<std::string> why = unfit_method(rules, request.methods)) {
       report(streams, *why);
       return exit_usage;
     }
   }
-  const RuleMethods *crisp = command_line.crisp ? &asked : nullptr;
-  if (command_line.request == Request::csv) {
-    return run_rules_csv(rules, crisp, command_line.full_precision, streams);
+  const RuleMethods *crisp = request.crisp ? &request.methods : nullptr;
+  if (request.csv) {
+    return run_rules_csv(rules, crisp, request.full_precision, streams);
   }
-  return run_rules_session(rules, crisp,
-                           command_line.explained ? Detail::explained : Detail::degree, streams);
+  return run_rules_session(rules, crisp, request.detail, streams);
 }
 
 } // namespace console

@@ -25,29 +25,40 @@ constexpr std::size_t skipped = static_cast<std::size_t>(-1);
 
 enum class FieldSeparator { blanks_or_comma, comma, semicolon, tab };
 
+struct CrispColumn {
+  std::size_t output;
+  std::optional<fuzzy_brake::RuleMethod> method;
+};
+
 struct CsvState {
   LoadedRules &rules;
   const RuleMethods *crisp; // null: degrees
-  bool full_precision;
   const ConsoleStreams &streams;
   std::size_t wanted; // values a query has: the inputs, and for degrees the outputs
-  FieldSeparator separator = FieldSeparator::blanks_or_comma;
-  std::vector<std::size_t> columns; // for each column of a row: the value it holds, or skipped
-  bool mapped = false;              // a header named the columns
-  std::vector<std::string_view> fields;
-  std::vector<double> values;
-  std::vector<std::optional<double>> results;
-  std::string out;
-  std::array<char, max_number_length + 1> decimal{};
-  std::size_t line_number = 0;
+  bool full_precision;
+  bool mapped = false; // a header named the columns
+  bool memory_refused = false;
   bool any_rejected = false;
   bool write_failed = false;
+  FieldSeparator separator = FieldSeparator::blanks_or_comma;
+  std::vector<std::size_t> columns{}; // for each column of a row: the value it holds, or skipped
+  std::vector<std::string_view> fields{};
+  std::vector<double> values{};
+  // Crisp, each column of values: an output and a method; each output's own
+  // where none, or, with every method asked for, those its terms take.
+  std::vector<CrispColumn> crisp_columns{};
+  std::vector<std::optional<double>> results{}; // one for each output, or each crisp column
+  std::vector<double> degrees{};
+  std::string out{};
+  std::size_t line_number = 0;
+  std::array<char, max_number_length + 1> decimal{};
 };
 
 std::string_view value_name(const CsvState &s, std::size_t i) {
-  const fuzzy::Controller &c = s.rules.controller;
-  return i < c.inputs.size() ? std::string_view(c.inputs[i].name)
-                             : std::string_view(c.outputs[i - c.inputs.size()].variable.name);
+  const LoadedRules &r = s.rules;
+  return i < r.input_variables.size()
+             ? std::string_view(r.input_variables[i].name)
+             : std::string_view(r.output_variables[i - r.input_variables.size()].variable.name);
 }
 
 bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
@@ -157,22 +168,40 @@ bool flush(CsvState &s) {
 }
 
 void write_header(CsvState &s) {
-  const fuzzy::Controller &c = s.rules.controller;
-  for (const fuzzy::ControllerVariable &v : c.inputs) {
+  const LoadedRules &r = s.rules;
+  for (const fuzzy_brake::RuleBaseVariable &v : r.input_variables) {
     put(s, v.name);
     put(s, ",");
   }
-  for (const fuzzy::ControllerOutput &o : c.outputs) {
-    put(s, o.variable.name);
-    put(s, s.crisp == nullptr && c.outputs.size() > 1 ? "," + o.variable.name + "_mui," : ",");
+  const std::size_t outputs = r.output_variables.size();
+  if (s.crisp == nullptr) {
+    for (const fuzzy_brake::RuleBaseOutput &o : r.output_variables) {
+      put(s, o.variable.name);
+      put(s, outputs > 1 ? "," + o.variable.name + "_mui," : ",");
+    }
   }
-  put(s, s.crisp == nullptr && c.outputs.size() == 1 ? "total_mui,status\n" : "status\n");
+  // With every method, one output's columns are the methods' names, as the
+  // built-in rule base's are; several outputs' are output_method.
+  for (const CrispColumn &c : s.crisp_columns) {
+    const fuzzy_brake::RuleBaseOutput &o = r.output_variables[c.output];
+    if (!s.crisp->named_each || outputs > 1) {
+      put(s, o.variable.name);
+    }
+    if (s.crisp->named_each) {
+      put(s, outputs > 1 ? "_" : "");
+      put(s, method_name(c.method.value_or(o.method)));
+    }
+    put(s, ",");
+  }
+  put(s, s.crisp == nullptr && outputs == 1 ? "total_mui,status\n" : "status\n");
 }
 
 // A rejected line's row: every field empty.
 void write_rejected_row(CsvState &s) {
-  const fuzzy::Controller &c = s.rules.controller;
-  s.out.append(c.inputs.size() + c.outputs.size() * (s.crisp == nullptr ? 2 : 1), ',');
+  const LoadedRules &r = s.rules;
+  s.out.append(r.input_variables.size() +
+                   (s.crisp == nullptr ? 2 * r.output_variables.size() : s.crisp_columns.size()),
+               ',');
   put(s, "rejected\n");
   s.any_rejected = true;
 }
@@ -203,14 +232,13 @@ ParsedNumber field_number(CsvState &s, std::string_view field) {
 }
 
 void write_answer(CsvState &s, bool inside) {
-  const fuzzy::Controller &c = s.rules.controller;
-  const std::size_t inputs = c.inputs.size();
+  const std::size_t inputs = s.rules.input_variables.size();
   for (std::size_t i = 0; i < inputs; ++i) {
     put_number(s, s.values[i]);
     put(s, ",");
   }
   if (s.crisp == nullptr) {
-    for (std::size_t o = 0; o < c.outputs.size(); ++o) {
+    for (std::size_t o = 0; o < s.rules.output_variables.size(); ++o) {
       put_number(s, s.values[inputs + o]);
       put(s, ",");
       if (inside) {
@@ -222,37 +250,67 @@ void write_answer(CsvState &s, bool inside) {
     return;
   }
   bool all = true;
-  for (std::size_t o = 0; o < c.outputs.size(); ++o) {
-    if (inside && s.results[o]) {
-      put_number(s, *s.results[o]);
+  for (const std::optional<double> &result : s.results) {
+    if (inside && result) {
+      put_number(s, *result);
     }
-    all = all && s.results[o].has_value();
+    all = all && result.has_value();
     put(s, ",");
   }
   put(s, !inside ? "outside\n" : all ? "ok\n" : "no_rule\n");
 }
 
-void answer(CsvState &s) {
+bool values_accepted(const CsvState &s) noexcept {
+  const LoadedRules &r = s.rules;
+  const std::size_t inputs = r.input_variables.size();
+  for (std::size_t i = 0; i < inputs; ++i) {
+    if (!fuzzy_brake::rule_base_accepts(r.input_variables[i], s.values[i])) {
+      return false;
+    }
+  }
+  for (std::size_t o = 0; o < r.output_variables.size() && s.crisp == nullptr; ++o) {
+    if (!fuzzy_brake::rule_base_accepts(r.output_variables[o].variable, s.values[inputs + o])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every value of the query, answered; false where an output's set found no
+// memory.
+bool evaluate(CsvState &s) {
   LoadedRules &r = s.rules;
-  const fuzzy::Controller &c = r.controller;
-  const std::size_t inputs = c.inputs.size();
+  const std::size_t inputs = r.input_variables.size();
+  const std::span<const double> values(s.values);
+  if (s.crisp == nullptr) {
+    if (!fuzzy_brake::rule_base_degrees(*r.rule_base, *r.workspace, values.first(inputs),
+                                        values.subspan(inputs), s.degrees)) {
+      return false;
+    }
+    std::copy(s.degrees.begin(), s.degrees.end(), s.results.begin());
+    return true;
+  }
   std::copy_n(s.values.begin(), inputs, r.inputs.begin());
-  bool inside = fuzzy::rule_strengths(c, r.inputs, r.strengths, r.scratch);
-  for (std::size_t o = 0; o < c.outputs.size(); ++o) {
-    s.results[o].reset();
-    if (!inside) {
-      continue;
+  if (!evaluate_strengths(r)) {
+    return false;
+  }
+  for (std::size_t k = 0; k < s.crisp_columns.size(); ++k) {
+    if (!crisp_value(r, s.crisp_columns[k].output, s.crisp_columns[k].method, s.results[k])) {
+      return false;
     }
-    if (s.crisp == nullptr) {
-      const double x = s.values[inputs + o];
-      if (!fuzzy::within_variable(c.outputs[o].variable, x)) {
-        inside = false;
-        continue;
-      }
-      s.results[o] = fuzzy::output_degree(c, o, r.strengths, x, r.scratch);
-    } else {
-      s.results[o] = fuzzy::crisp_output(c, o, r.strengths, s.crisp->methods.front(), r.scratch);
-    }
+  }
+  return true;
+}
+
+void answer(CsvState &s) {
+  for (std::optional<double> &result : s.results) {
+    result.reset();
+  }
+  const bool inside = values_accepted(s);
+  // The values are accepted: only refused memory fails the evaluation.
+  if (inside && !evaluate(s)) {
+    s.memory_refused = true;
+    return;
   }
   write_answer(s, inside);
 }
@@ -374,7 +432,7 @@ LineStatus take_line(CsvState &s, std::string_view line, bool overlong) {
     return LineStatus::go_on;
   }
   take_query(s, line);
-  return LineStatus::go_on;
+  return s.memory_refused ? LineStatus::stop : LineStatus::go_on;
 }
 
 // The bytes of standard input, line by line: a line longer than longest_line
@@ -418,22 +476,23 @@ int run_rules_csv(LoadedRules &rules, const RuleMethods *crisp, bool full_precis
     report(streams, "cannot read standard input: ", error_text(EBADF));
     return exit_fault;
   }
-  const fuzzy::Controller &c = rules.controller;
-  CsvState s{rules,
-             crisp,
-             full_precision,
-             streams,
-             c.inputs.size() + (crisp == nullptr ? c.outputs.size() : 0),
-             FieldSeparator::blanks_or_comma,
-             {},
-             false,
-             {},
-             {},
-             {},
-             {},
-             {}};
-  s.values.assign(c.inputs.size() + c.outputs.size(), 0.0);
-  s.results.assign(c.outputs.size(), std::nullopt);
+  const std::size_t inputs = rules.input_variables.size();
+  const std::size_t outputs = rules.output_variables.size();
+  CsvState s{.rules = rules,
+             .crisp = crisp,
+             .streams = streams,
+             .wanted = inputs + (crisp == nullptr ? outputs : 0),
+             .full_precision = full_precision};
+  s.values.assign(inputs + outputs, 0.0);
+  s.degrees.assign(outputs, 0.0);
+  for (std::size_t o = 0; o < outputs && crisp != nullptr; ++o) {
+    for (const std::optional<fuzzy_brake::RuleMethod> &m : crisp->methods) {
+      if (takes_method(rules.output_variables[o], m)) {
+        s.crisp_columns.push_back({o, m});
+      }
+    }
+  }
+  s.results.assign(crisp == nullptr ? outputs : s.crisp_columns.size(), std::nullopt);
   s.fields.reserve(64);
   s.out.reserve(std::size_t{1} << 17);
   write_header(s);
@@ -458,6 +517,12 @@ int run_rules_csv(LoadedRules &rules, const RuleMethods *crisp, bool full_precis
   }
   if (!flush(s)) {
     return exit_fault;
+  }
+  if (s.memory_refused) {
+    Diagnostic d = line_diagnostic(s);
+    append(d, "out of memory for the answer's output set");
+    write_diagnostic(streams.err, d);
+    return exit_no_memory;
   }
   if (streams.in_file != nullptr && std::ferror(streams.in_file) != 0) {
     report(streams, "cannot read standard input: ", error_text(read_error));

@@ -18,13 +18,14 @@ namespace console {
 void write_rules_reasoning(std::ostream &out, const LoadedRules &rules);
 
 // An output's set at its value: "brake at 4: max(0.5 * brake_4 1, ...) = 0.5".
-void write_output_degree(std::ostream &out, LoadedRules &rules, std::size_t output, double x,
+void write_output_degree(std::ostream &out, const LoadedRules &rules, std::size_t output, double x,
                          double mui);
 
-// An output's set, its corners, each method's arithmetic and a plot with each
-// value marked; or why it has no value.
-void write_crisp_reasoning(std::ostream &out, LoadedRules &rules, std::size_t output,
-                           std::span<const std::optional<fuzzy::Defuzzifier>> methods,
+// An output's set, its corners, the arithmetic of each method it takes and a
+// plot with each value marked; or why it has no value. False where the
+// memory for its set was refused.
+bool write_crisp_reasoning(std::ostream &out, LoadedRules &rules, std::size_t output,
+                           std::span<const std::optional<fuzzy_brake::RuleMethod>> methods,
                            std::span<const std::optional<double>> values);
 
 // The line that stands in for an answer when a value lies outside its

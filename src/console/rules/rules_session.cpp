@@ -41,8 +41,10 @@ bool input_failed(RulesSession &s) noexcept {
 }
 
 std::string_view value_name(const RulesSession &s, std::size_t i) {
-  const fuzzy::Controller &c = s.rules.controller;
-  return i < c.inputs.size() ? c.inputs[i].name : c.outputs[i - c.inputs.size()].variable.name;
+  const LoadedRules &r = s.rules;
+  return i < r.input_variables.size()
+             ? r.input_variables[i].name
+             : r.output_variables[i - r.input_variables.size()].variable.name;
 }
 
 CycleEnd read_values(RulesSession &s) {
@@ -79,68 +81,81 @@ CycleEnd run_cycle(RulesSession &s) {
     return read;
   }
   errno = 0;
-  if (s.crisp != nullptr) {
-    answer_rule_values(s.rules, *s.crisp, s.streams.out, s.detail);
-  } else {
-    answer_rule_degrees(s.rules, s.output_values, s.streams.out, s.detail);
+  const bool answered =
+      s.crisp != nullptr ? answer_rule_values(s.rules, *s.crisp, s.streams.out, s.detail)
+                         : answer_rule_degrees(s.rules, s.output_values, s.streams.out, s.detail);
+  if (!output_intact(s.streams, errno)) {
+    return CycleEnd::write_failed;
   }
-  return output_intact(s.streams, errno) ? CycleEnd::values_read : CycleEnd::write_failed;
+  return answered ? CycleEnd::values_read : CycleEnd::memory_refused;
 }
 
 } // namespace
 
-void answer_rule_degrees(LoadedRules &rules, std::span<const double> output_values,
+bool answer_rule_degrees(LoadedRules &rules, std::span<const double> output_values,
                          std::ostream &out, Detail detail) {
-  const fuzzy::Controller &c = rules.controller;
   bool inside = evaluate_strengths(rules);
-  for (std::size_t o = 0; o < c.outputs.size() && inside; ++o) {
-    inside = fuzzy::within_variable(c.outputs[o].variable, output_values[o]);
+  for (std::size_t o = 0; o < rules.output_variables.size() && inside; ++o) {
+    inside = fuzzy_brake::rule_base_accepts(rules.output_variables[o].variable, output_values[o]);
   }
   if (!inside) {
     if (detail == Detail::explained) {
       write_rules_outside(out, rules, output_values);
     }
-    return;
+    return true;
   }
-  for (std::size_t o = 0; o < c.outputs.size(); ++o) {
-    rules.outputs[o] = fuzzy::output_degree(c, o, rules.strengths, output_values[o], rules.scratch);
+  // The values are accepted: only refused memory fails the evaluation.
+  if (!fuzzy_brake::rule_base_degrees(*rules.rule_base, *rules.workspace, rules.inputs,
+                                      output_values, rules.outputs)) {
+    return false;
+  }
+  const std::size_t outputs = rules.output_variables.size();
+  for (std::size_t o = 0; o < outputs; ++o) {
     out << "Total_Mui";
-    if (c.outputs.size() > 1) {
-      out << " (" << c.outputs[o].variable.name << ')';
+    if (outputs > 1) {
+      out << " (" << rules.output_variables[o].variable.name << ')';
     }
     out << " = " << rules.outputs[o] << '\n';
   }
   out.flush();
   if (may_explain(out, detail)) {
     write_rules_reasoning(out, rules);
-    for (std::size_t o = 0; o < c.outputs.size(); ++o) {
+    for (std::size_t o = 0; o < outputs; ++o) {
       write_output_degree(out, rules, o, output_values[o], rules.outputs[o]);
     }
     out.flush();
   }
+  return true;
 }
 
-void answer_rule_values(LoadedRules &rules, const RuleMethods &crisp, std::ostream &out,
+bool answer_rule_values(LoadedRules &rules, const RuleMethods &crisp, std::ostream &out,
                         Detail detail) {
-  const fuzzy::Controller &c = rules.controller;
   if (!evaluate_strengths(rules)) {
     if (detail == Detail::explained) {
       write_rules_outside(out, rules, {});
     }
-    return;
+    return true;
   }
+  const std::size_t outputs = rules.output_variables.size();
   std::vector<std::optional<double>> &values = rules.crisp_values;
-  values.resize(crisp.methods.size() * c.outputs.size());
-  for (std::size_t o = 0; o < c.outputs.size(); ++o) {
+  values.resize(crisp.methods.size() * outputs);
+  for (std::size_t o = 0; o < outputs; ++o) {
+    const fuzzy_brake::RuleBaseOutput &output = rules.output_variables[o];
     for (std::size_t m = 0; m < crisp.methods.size(); ++m) {
       std::optional<double> &value = values[o * crisp.methods.size() + m];
-      value = fuzzy::crisp_output(c, o, rules.strengths, crisp.methods[m], rules.scratch);
+      value.reset();
+      if (!takes_method(output, crisp.methods[m])) {
+        continue;
+      }
+      if (!crisp_value(rules, o, crisp.methods[m], value)) {
+        return false;
+      }
       if (!value) {
         continue;
       }
-      out << c.outputs[o].variable.name;
+      out << output.variable.name;
       if (crisp.named_each) {
-        out << " (" << defuzzifier_name(crisp.methods[m].value_or(c.outputs[o].method)) << ')';
+        out << " (" << method_name(crisp.methods[m].value_or(output.method)) << ')';
       }
       out << " = " << *value << '\n';
     }
@@ -148,13 +163,16 @@ void answer_rule_values(LoadedRules &rules, const RuleMethods &crisp, std::ostre
   out.flush();
   if (may_explain(out, detail)) {
     write_rules_reasoning(out, rules);
-    for (std::size_t o = 0; o < c.outputs.size(); ++o) {
-      write_crisp_reasoning(out, rules, o, crisp.methods,
-                            std::span<const std::optional<double>>(values).subspan(
-                                o * crisp.methods.size(), crisp.methods.size()));
+    for (std::size_t o = 0; o < outputs; ++o) {
+      if (!write_crisp_reasoning(out, rules, o, crisp.methods,
+                                 std::span<const std::optional<double>>(values).subspan(
+                                     o * crisp.methods.size(), crisp.methods.size()))) {
+        return false;
+      }
     }
     out.flush();
   }
+  return true;
 }
 
 int run_rules_session(LoadedRules &rules, const RuleMethods *crisp, Detail detail,
@@ -165,15 +183,15 @@ int run_rules_session(LoadedRules &rules, const RuleMethods *crisp, Detail detai
     return exit_fault;
   }
   RulesSession s{rules, crisp, detail, streams, *input, {}, {}};
-  for (const fuzzy::ControllerVariable &v : rules.controller.inputs) {
+  for (const fuzzy_brake::RuleBaseVariable &v : rules.input_variables) {
     s.prompts.push_back("Input " + v.name + ": ");
   }
   if (crisp == nullptr) {
-    for (const fuzzy::ControllerOutput &o : rules.controller.outputs) {
+    for (const fuzzy_brake::RuleBaseOutput &o : rules.output_variables) {
       s.prompts.push_back("Input " + o.variable.name + ": ");
     }
   }
-  s.output_values.assign(rules.controller.outputs.size(), 0.0);
+  s.output_values.assign(rules.output_variables.size(), 0.0);
   bool any_rejected = false;
   for (;;) {
     const CycleEnd end = run_cycle(s);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "console/console_streams.hpp"
-#include "console/explaining/explanation.hpp"
+#include "console/explaining/detail.hpp"
 #include "console/rules/loaded_rules.hpp"
 
 namespace console {
@@ -15,10 +15,11 @@ namespace console {
 int run_rules_session(LoadedRules &rules, const RuleMethods *crisp, Detail detail,
                       const ConsoleStreams &streams);
 
-// One answer, to `out`, from rules.inputs (and, for degrees, `output_values`).
-void answer_rule_degrees(LoadedRules &rules, std::span<const double> output_values,
+// One answer, to `out`, from rules.inputs (and, for degrees, `output_values`):
+// false where the memory for an output's set was refused.
+bool answer_rule_degrees(LoadedRules &rules, std::span<const double> output_values,
                          std::ostream &out, Detail detail);
-void answer_rule_values(LoadedRules &rules, const RuleMethods &crisp, std::ostream &out,
+bool answer_rule_values(LoadedRules &rules, const RuleMethods &crisp, std::ostream &out,
                         Detail detail);
 
 } // namespace console

@@ -4,13 +4,13 @@
 
 #include <iosfwd>
 
-#include "fuzzy/rules/controller.hpp"
+#include "fuzzy_brake/rule_base.hpp"
 
 namespace console {
 
 // The function block and its counts, then each variable with its range and
 // terms, each output with its method, accumulation and default, and the
 // rule count.
-void write_rules_summary(std::ostream &out, const fuzzy::Controller &controller);
+void write_rules_summary(std::ostream &out, const fuzzy_brake::RuleBase &rule_base);
 
 } // namespace console

@@ -12,16 +12,15 @@
 #include "console/rules/rules_csv.hpp"
 #include "console/rules/rules_session.hpp"
 #include "counted_allocations.hpp"
-#include "fuzzy/rules/fcl_reader.hpp"
 #include "null_stream.hpp"
 
 namespace {
 
 console::LoadedRules loaded(const char *name) {
-  fuzzy::RuleFileReading reading =
-      fuzzy::read_rule_file(std::string(FUZZY_BRAKE_EXAMPLES) + "/" + name);
+  fuzzy_brake::RuleBaseReading reading =
+      fuzzy_brake::read_rule_base_file(std::string(FUZZY_BRAKE_EXAMPLES) + "/" + name);
   EXPECT_TRUE(reading.errors.empty());
-  return console::load_rules(std::move(reading.controller));
+  return console::load_rules(std::move(reading.rule_base));
 }
 
 struct Case {
@@ -33,14 +32,13 @@ struct Case {
 // Each query as the first and as the thousandth: the same allocations.
 TEST(RuleFileQueries, AllocateNothing) {
   const console::RuleMethods own{{std::nullopt}, false};
-  const console::RuleMethods all{{fuzzy::Defuzzifier::cog, fuzzy::Defuzzifier::coa,
-                                  fuzzy::Defuzzifier::mm, fuzzy::Defuzzifier::lm,
-                                  fuzzy::Defuzzifier::rm},
+  using fuzzy_brake::RuleMethod;
+  const console::RuleMethods all{{RuleMethod::centroid, RuleMethod::bisector, RuleMethod::mom,
+                                  RuleMethod::som, RuleMethod::lom, RuleMethod::cogs},
                                  true};
   for (const Case &c : {Case{"braking.fcl", "22 650", " 4.5"}, Case{"tipper.fcl", "3 8", " 15"},
                         Case{"climate.fcl", "0 20", " 3 5"}, Case{"dosing.fcl", "6 8", " 50"}}) {
     console::LoadedRules rules = loaded(c.file);
-    const bool singletons = rules.controller.outputs[0].method == fuzzy::Defuzzifier::cogs;
     const auto session = [&](const console::RuleMethods *crisp) {
       return [&rules, crisp](const console::ConsoleStreams &streams) {
         console::run_rules_session(rules, crisp, console::Detail::degree, streams);
@@ -52,7 +50,7 @@ TEST(RuleFileQueries, AllocateNothing) {
       };
     };
     for (const console::RuleMethods *crisp :
-         {static_cast<const console::RuleMethods *>(nullptr), &own, singletons ? &own : &all}) {
+         {static_cast<const console::RuleMethods *>(nullptr), &own, &all}) {
       const std::string line = std::string(c.inputs) + (crisp == nullptr ? c.outputs : "") + "\n";
       (void)test_support::allocations_for(line, 1,
                                           session(crisp)); // what is made at the first answer

@@ -59,6 +59,9 @@ TEST(RuleModes, BrakingAnswersAsTheBuiltInDoes) {
       {{"--rules", braking.c_str(), "--csv", "--crisp=bisector"},
        {"--csv", "--crisp=bisector"},
        "24 600\n22 650\n"},
+      {{"--rules", braking.c_str(), "--csv", "--crisp=all", "--full-precision"},
+       {"--csv", "--crisp=all", "--full-precision"},
+       "24,600\n22,650\n13,899\n1,1\n20.6,314\n20,500\n"},
   };
   for (const Pair &p : pairs) {
     const Outcome file = run(p.with_file, p.input);
@@ -94,6 +97,15 @@ TEST(RuleModes, SeveralOutputsAnswerEach) {
   const Outcome csv = run({"--rules", climate.c_str(), "--csv"}, "30,60,80,2\n");
   EXPECT_EQ(csv.out, "temperature,humidity,fan,fan_mui,heater,heater_mui,status\n"
                      "30,60,80,0.833333,2,0,ok\n");
+  // fan 0.8 off(x), heater 0.8 high(x): 10/3, 10 (1 - 1/sqrt 2), 34.5/4.5, 7 + 0.75;
+  // then fan s fast(x) alone: 2850/35, 80 + 2.5, and no heater (NC).
+  const Outcome every_method =
+      run({"--rules", climate.c_str(), "--csv", "--crisp=all"}, "0 20\n30.5 60\n");
+  EXPECT_EQ(every_method.out,
+            "temperature,humidity,fan_centroid,fan_bisector,fan_mom,fan_som,fan_lom,"
+            "heater_centroid,heater_bisector,heater_mom,heater_som,heater_lom,status\n"
+            "0,20,3.33333,2.92893,0,0,0,7.66667,7.75,8.5,7,10,ok\n"
+            "30.5,60,81.4286,82.5,90,80,100,,,,,,no_rule\n");
   const Outcome crisp_csv = run({"--rules", climate.c_str(), "--csv", "--crisp"},
                                 "humidity;temperature\n20;0\n60;30,5\n");
   EXPECT_EQ(crisp_csv.out, "temperature,humidity,fan,heater,status\n0,20,3.33333,7.75,ok\n"
@@ -124,6 +136,13 @@ TEST(RuleModes, SingletonsTakeCogs) {
   EXPECT_EQ(area.err, "fuzzy_brake: --crisp=centroid takes an area, and the output 'valve' is "
                       "of singletons (METHOD : COGS)\n");
   EXPECT_EQ(area.status, console::exit_usage);
+  // Every method: those that singletons take, each in its column.
+  EXPECT_EQ(run({"--rules", dosing.c_str(), "--crisp=all"}, "5 5\n").out,
+            "Input acidity: Input flow: valve (mom) = 100\nvalve (som) = 100\n"
+            "valve (lom) = 100\nvalve (cogs) = 100\n\nInput acidity: \n");
+  EXPECT_EQ(run({"--rules", dosing.c_str(), "--csv", "--crisp=all"}, "5 5\n4 2\n").out,
+            "acidity,flow,mom,som,lom,cogs,status\n5,5,100,100,100,100,ok\n"
+            "4,2,50,50,50,50,ok\n");
   const Outcome cogs = run({"--rules", braking.c_str(), "--crisp=cogs"}, "4 2\n");
   EXPECT_EQ(cogs.err,
             "fuzzy_brake: --crisp=cogs takes singletons, and the output 'brake' has point lists\n");
@@ -158,6 +177,39 @@ TEST(RuleModes, ExplainsEachStep) {
   const Outcome outside = run({"--rules", tipper.c_str(), "--explain"}, "3 11 5\n");
   EXPECT_EQ(outside.out, "Input service: Input food: Input tip: no result: food 11 is outside 0 "
                          "to 10\n\nInput service: \n");
+}
+
+// A rule fires, but y's term is 0 over the whole range, and z's a spike of
+// no width: where the set has nothing to take a value from, the value is the
+// DEFAULT, and the explanation says so rather than divide 0 by 0.
+TEST(RuleModes, ExplainsADefaultTakenForWantOfASet) {
+  const std::string path = testing::TempDir() + "beyond.fcl";
+  {
+    std::ofstream file(path);
+    file << "FUNCTION_BLOCK beyond\nVAR_INPUT x : REAL; END_VAR\n"
+            "VAR_OUTPUT y : REAL; z : REAL; END_VAR\n"
+            "FUZZIFY x RANGE := (0 .. 10); TERM a := (0, 1) (10, 1); END_FUZZIFY\n"
+            "DEFUZZIFY y RANGE := (0 .. 10); TERM far := (20, 0) (30, 1); METHOD : COG;\n"
+            "DEFAULT := 3; END_DEFUZZIFY\n"
+            "DEFUZZIFY z RANGE := (0 .. 10); TERM spike := (5, 0) (5, 1) (5, 0); METHOD : COG;\n"
+            "DEFAULT := 2; END_DEFUZZIFY\n"
+            "RULEBLOCK r RULE 1 : IF x IS a THEN y IS far, z IS spike; END_RULEBLOCK\n"
+            "END_FUNCTION_BLOCK\n";
+  }
+  const Outcome explained = run({"--rules", path.c_str(), "--crisp=all", "--explain"}, "5\n");
+  EXPECT_NE(explained.out.find("  corners of B: none: B is flat\n"
+                               "  centroid: B has no area, so its value is its DEFAULT 3\n"
+                               "  bisector: B has no area, so its value is its DEFAULT 3\n"
+                               "  mom: B is 0 everywhere, so its value is its DEFAULT 3\n"),
+            std::string::npos)
+      << explained.out;
+  EXPECT_NE(explained.out.find("  corners of B: (5, 0) (5, 1) (5, 0)\n"
+                               "  centroid: B has no area, so its value is its DEFAULT 2\n"
+                               "  bisector: B has no area, so its value is its DEFAULT 2\n"
+                               "  mom: B is largest, 1, at 5 alone, so mom is 5\n"),
+            std::string::npos)
+      << explained.out;
+  std::remove(path.c_str());
 }
 
 TEST(RuleModes, CheckSummarisesTheFile) {

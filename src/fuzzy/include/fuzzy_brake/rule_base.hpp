@@ -56,7 +56,10 @@ struct RuleBaseReading {
   std::vector<RuleBaseError> errors;
 };
 
-// The rule base a text holds, or its errors (up to 20).
+// A reading stops at this many errors.
+inline constexpr std::size_t most_rule_base_errors = 20;
+
+// The rule base a text holds, or its errors.
 RuleBaseReading read_rule_base(std::string_view text) noexcept;
 
 // The rule base in a file.
