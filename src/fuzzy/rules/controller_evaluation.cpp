@@ -397,14 +397,15 @@ double folded(const ControllerOutput &output, std::span<const double> values) no
   }
   return output.accumulation == Accumulation::bsum ? std::min(1.0, sum) : sum;
 }
-
-// Each activated term's activated degree at x, from each side, into the rows.
+// Each activated term's activated degree at x, from each side, into the row.
 // Without a vertical edge the three are one, and only `larger` is filled.
+// `cursor` keeps each term's place among its corners: x never decreases from
+// one call to the next.
 void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double x,
-              bool edges, KnotRow &row) noexcept {
+              bool edges, KnotRow &row, std::span<std::size_t> cursor) noexcept {
   for (std::size_t i = 0; i < activated.size(); ++i) {
     const ActivatedTerm &a = activated[i];
-    const SidedDegrees d = degrees_moving_right(out.variable.terms[a.term], x, row.cursor[i]);
+    const SidedDegrees d = degrees_moving_right(out.variable.terms[a.term], x, cursor[i]);
     row.larger[i] = activate(a.activation, d.larger, a.strength);
     if (edges) {
       row.left[i] = activate(a.activation, d.left, a.strength);
@@ -462,42 +463,41 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
 // degrees at this knot and at the next, each term's corners walked once from
 // left to right.
 void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
-                std::span<const double> knots, bool edges, std::array<KnotRow, 2> &rows,
-                std::vector<SetCorner> &corners) {
-  KnotRow &here = rows[0];
-  KnotRow &next = rows[1];
-  for (KnotRow *row : {&here, &next}) {
-    row->left.resize(activated.size());
-    row->right.resize(activated.size());
-    row->larger.resize(activated.size());
-    row->cursor.assign(activated.size(), 0);
+                std::span<const double> knots, bool edges, ControllerScratch &scratch) {
+  std::array<KnotRow, 2> &rows = scratch.rows;
+  std::vector<SetCorner> &corners = scratch.corners;
+  for (KnotRow &row : rows) {
+    row.left.resize(activated.size());
+    row.right.resize(activated.size());
+    row.larger.resize(activated.size());
   }
+  scratch.cursor.assign(activated.size(), 0);
+  const std::span<std::size_t> cursor = scratch.cursor;
+  // The rows take turns: the next knot's becomes this one's.
+  KnotRow *here = &rows[0];
+  KnotRow *next = &rows[1];
   if (!knots.empty()) {
-    knot_row(out, activated, knots[0], edges, next);
+    knot_row(out, activated, knots[0], edges, *next, cursor);
   }
   for (std::size_t k = 0; k < knots.size(); ++k) {
     const double x = knots[k];
-    std::swap(here.left, next.left);
-    std::swap(here.right, next.right);
-    std::swap(here.larger, next.larger);
-    std::swap(here.cursor, next.cursor);
+    std::swap(here, next);
     const bool last = k + 1 == knots.size();
     if (!last) {
-      next.cursor = here.cursor;
-      knot_row(out, activated, knots[k + 1], edges, next);
+      knot_row(out, activated, knots[k + 1], edges, *next, cursor);
     }
     if (k > 0 && edges) {
-      add_corner(corners, x, folded(out, here.left));
+      add_corner(corners, x, folded(out, here->left));
     }
-    add_corner(corners, x, folded(out, here.larger));
+    add_corner(corners, x, folded(out, here->larger));
     if (last) {
       break;
     }
     if (edges) {
-      add_corner(corners, x, folded(out, here.right));
+      add_corner(corners, x, folded(out, here->right));
     }
-    const std::span<const double> from = edges ? here.right : here.larger;
-    const std::span<const double> to = edges ? next.left : next.larger;
+    const std::span<const double> from = edges ? here->right : here->larger;
+    const std::span<const double> to = edges ? next->left : next->larger;
     if (activated.size() > 1 && out.accumulation == Accumulation::max) {
       add_envelope_corners(out, activated, x, knots[k + 1], corners, from, to);
     } else if (out.accumulation == Accumulation::bsum) {
@@ -586,11 +586,11 @@ ControllerScratch make_scratch(const Controller &controller) {
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
+  scratch.cursor.reserve(most_activated);
   for (KnotRow &row : scratch.rows) {
     row.left.reserve(most_activated);
     row.right.reserve(most_activated);
     row.larger.reserve(most_activated);
-    row.cursor.reserve(most_activated);
   }
   for (const ControllerOutput &out : controller.outputs) {
     scratch.fixed_knots.push_back(knots_of(out));
@@ -686,7 +686,7 @@ void output_corners(const Controller &controller, std::size_t output,
   const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
     return has_vertical_edge(out.variable.terms[a.term]);
   });
-  walk_knots(out, activated, knots, edges, scratch.rows, corners);
+  walk_knots(out, activated, knots, edges, scratch);
   scratch.normalised_by = 1.0;
   if (out.accumulation == Accumulation::nsum) {
     for (const SetCorner &c : corners) {

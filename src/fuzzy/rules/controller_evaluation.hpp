@@ -38,12 +38,11 @@ struct ActivatedTerm {
 };
 
 // Each activated term's degree at a knot, from the left, from the right and
-// the larger, and where its corners were left off.
+// the larger.
 struct KnotRow {
   std::vector<double> left;
   std::vector<double> right;
   std::vector<double> larger;
-  std::vector<std::size_t> cursor;
 };
 
 // Memory for evaluating one controller, made once when the file is read, so
@@ -60,8 +59,9 @@ struct ControllerScratch {
   // For each output, what of its knots the file alone fixes: its domain's
   // ends and every term's corners within, sorted and each once.
   std::vector<std::vector<double>> fixed_knots;
-  std::vector<SetCorner> corners; // B
-  std::array<KnotRow, 2> rows;    // at the knot being walked, and the next
+  std::vector<SetCorner> corners;  // B
+  std::array<KnotRow, 2> rows;     // at the knot being walked, and the next
+  std::vector<std::size_t> cursor; // where each activated term's corners were left off
 
   double normalised_by = 1.0; // NSUM's divisor, for the last corners made
 };
