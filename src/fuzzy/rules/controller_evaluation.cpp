@@ -474,7 +474,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
   scratch.cursor.assign(activated.size(), 0);
   const std::span<std::size_t> cursor = scratch.cursor;
   // The rows take turns: the next knot's becomes this one's.
-  KnotRow *here = &rows[0];
+  KnotRow *here = rows.data();
   KnotRow *next = &rows[1];
   if (!knots.empty()) {
     knot_row(out, activated, knots[0], edges, *next, cursor);
@@ -557,10 +557,28 @@ Domain output_domain(const ControllerOutput &output) noexcept {
 
 ControllerScratch make_scratch(const Controller &controller) {
   ControllerScratch scratch;
-  scratch.stack.reserve(controller.deepest_condition);
+  // Measured here again, not taken on trust: the evaluation writes the stack
+  // unchecked. Each `is` pushes, each AND and OR pops one.
+  std::size_t deepest = 1;
+  for (const ControllerRule &rule : controller.rules) {
+    std::size_t depth = 0;
+    for (std::size_t n = 0; n < rule.node_count; ++n) {
+      const ConditionStep step = controller.nodes[rule.first_node + n].step;
+      if (step == ConditionStep::is) {
+        deepest = std::max(deepest, ++depth);
+      } else if (step != ConditionStep::negate && depth > 0) {
+        --depth;
+      }
+    }
+  }
+  scratch.stack.assign(deepest, 0.0);
   for (const ControllerVariable &input : controller.inputs) {
     scratch.first_term.push_back(scratch.input_degrees.size());
     scratch.input_degrees.resize(scratch.input_degrees.size() + input.terms.size());
+  }
+  for (const ConditionNode &node : controller.nodes) {
+    scratch.node_degree.push_back(
+        node.step == ConditionStep::is ? scratch.first_term[node.input] + node.term : 0);
   }
   std::size_t most_activated = 0;
   std::size_t most_knots = 0;
@@ -624,30 +642,32 @@ bool rule_strengths(const Controller &controller, std::span<const double> inputs
       degrees[at++] = term_degree(term, inputs[i]);
     }
   }
-  std::vector<double> &stack = scratch.stack;
+  // The stack is as deep as the deepest condition, which the reader measured.
+  double *const stack = scratch.stack.data();
   for (std::size_t r = 0; r < controller.rules.size(); ++r) {
     const ControllerRule &rule = controller.rules[r];
-    stack.clear();
+    const ConditionNode *const nodes = controller.nodes.data() + rule.first_node;
+    const std::size_t *const degree_of = scratch.node_degree.data() + rule.first_node;
+    std::size_t top = 0;
     for (std::size_t n = 0; n < rule.node_count; ++n) {
-      const ConditionNode &node = controller.nodes[rule.first_node + n];
-      switch (node.step) {
+      switch (nodes[n].step) {
       case ConditionStep::is:
-        stack.push_back(degrees[scratch.first_term[node.input] + node.term]);
+        stack[top++] = degrees[degree_of[n]];
         break;
       case ConditionStep::negate:
-        stack.back() = 1.0 - stack.back();
+        stack[top - 1] = 1.0 - stack[top - 1];
         break;
       case ConditionStep::both:
-      case ConditionStep::either: {
-        const double b = stack.back();
-        stack.pop_back();
-        stack.back() = node.step == ConditionStep::both ? and_of(rule.and_operator, stack.back(), b)
-                                                        : or_of(rule.or_operator, stack.back(), b);
+        --top;
+        stack[top - 1] = and_of(rule.and_operator, stack[top - 1], stack[top]);
+        break;
+      case ConditionStep::either:
+        --top;
+        stack[top - 1] = or_of(rule.or_operator, stack[top - 1], stack[top]);
         break;
       }
-      }
     }
-    strengths[r] = stack.back() * rule.weight;
+    strengths[r] = stack[0] * rule.weight;
   }
   return true;
 }

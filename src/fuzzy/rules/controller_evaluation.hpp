@@ -53,6 +53,7 @@ struct ControllerScratch {
   std::vector<double> stack;            // a condition's operands
   std::vector<double> input_degrees;    // each input's degree in each of its terms
   std::vector<std::size_t> first_term;  // where each input's degrees begin
+  std::vector<std::size_t> node_degree; // for each `is` node, its degree in input_degrees
   std::vector<ActivatedTerm> activated; // of one output
   std::vector<double> knots;            // where each activated term is linear
   std::vector<double> cuts;             // of the terms by MIN activations
