@@ -325,26 +325,37 @@ std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier
   }
 }
 
-// Σ w x / Σ w over the singletons, each w accumulated over its rules.
-std::optional<double> singleton_centroid(const ControllerOutput &output,
-                                         std::span<const ActivatedTerm> activated) noexcept {
+// Σ w x / Σ w over the singletons, each w its rules' activations of it
+// accumulated in the rules' order, as gathering them would; no set is made.
+std::optional<double> singleton_centroid(const Controller &controller, std::size_t output,
+                                         std::span<const double> strengths,
+                                         std::vector<double> &w) noexcept {
+  const ControllerOutput &out = controller.outputs[output];
+  const bool max = out.accumulation == Accumulation::max;
+  w.assign(out.variable.terms.size(), 0.0);
+  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
+    const ControllerRule &rule = controller.rules[r];
+    if (!(strengths[r] > 0.0)) {
+      continue;
+    }
+    for (std::size_t c = 0; c < rule.consequent_count; ++c) {
+      const Consequent &q = controller.consequents[rule.first_consequent + c];
+      if (q.output == output) {
+        const double mui = activate(rule.activation, 1.0, strengths[r]);
+        w[q.term] = max ? fuzzy_max(w[q.term], mui) : w[q.term] + mui;
+      }
+    }
+  }
   double weighted = 0.0;
   double weights = 0.0;
-  for (std::size_t t = 0; t < output.variable.terms.size(); ++t) {
-    const Term &term = output.variable.terms[t];
+  for (std::size_t t = 0; t < out.variable.terms.size(); ++t) {
+    const Term &term = out.variable.terms[t];
     if (!term.singleton) {
       return std::nullopt;
     }
-    double w = 0.0;
-    for (const ActivatedTerm &a : activated) {
-      if (a.term == t) {
-        const double mui = activate(a.activation, 1.0, a.strength);
-        w = output.accumulation == Accumulation::max ? fuzzy_max(w, mui) : w + mui;
-      }
-    }
-    w = output.accumulation == Accumulation::bsum ? std::min(1.0, w) : w;
-    weighted += w * term.points.front().x;
-    weights += w;
+    const double weight = out.accumulation == Accumulation::bsum ? std::min(1.0, w[t]) : w[t];
+    weighted += weight * term.points.front().x;
+    weights += weight;
   }
   if (!(weights > 0.0)) {
     return std::nullopt;
@@ -604,6 +615,11 @@ ControllerScratch make_scratch(const Controller &controller) {
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
+  std::size_t most_terms = 0;
+  for (const ControllerOutput &out : controller.outputs) {
+    most_terms = std::max(most_terms, out.variable.terms.size());
+  }
+  scratch.term_weights.reserve(most_terms);
   scratch.cursor.reserve(most_activated);
   for (KnotRow &row : scratch.rows) {
     row.left.reserve(most_activated);
@@ -746,8 +762,7 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
     value = chosen == Defuzzifier::cog ? nearest_centroid(strengths[0], strengths[1])
                                        : nearest_bisector(strengths[0], strengths[1]);
   } else if (chosen == Defuzzifier::cogs) {
-    gather_activated(controller, output, strengths, scratch);
-    value = singleton_centroid(out, scratch.activated);
+    value = singleton_centroid(controller, output, strengths, scratch.term_weights);
   } else {
     output_corners(controller, output, strengths, scratch);
     if (scratch.corners.empty()) {

@@ -55,6 +55,7 @@ struct ControllerScratch {
   std::vector<std::size_t> first_term;  // where each input's degrees begin
   std::vector<std::size_t> node_degree; // for each `is` node, its degree in input_degrees
   std::vector<ActivatedTerm> activated; // of one output
+  std::vector<double> term_weights;     // each singleton's, for COGS
   std::vector<double> knots;            // where each activated term is linear
   std::vector<double> cuts;             // of the terms by MIN activations
   // For each output, what of its knots the file alone fixes: its domain's

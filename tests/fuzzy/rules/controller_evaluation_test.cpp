@@ -203,6 +203,28 @@ TEST(ControllerEvaluation, SingletonsWeighTheirPositions) {
   EXPECT_EQ(fuzzy::output_degree(e.controller, 0, e.strengths, 3.0, e.scratch), 0.0);
 }
 
+// Two rules on one singleton: the larger weight under MAX, the sum held at 1
+// under BSUM, the whole sum under NSUM (whose divisor the mean cancels).
+TEST(ControllerEvaluation, SingletonsAccumulateTheirRules) {
+  const std::string terms = "TERM lo := 0; TERM hi := 4; METHOD : COGS;";
+  // a = 2: up 0.5; b = 1: down 0.75, up 0.25.
+  const std::string rules = "RULE 1 : IF b IS down THEN z IS hi; RULE 2 : IF a IS up THEN z IS hi;"
+                            "RULE 3 : IF b IS up THEN z IS lo;";
+  struct Case {
+    const char *accu;
+    double value;
+  };
+  for (const Case &c : {Case{"MAX", 0.75 * 4 / (0.75 + 0.25)}, Case{"BSUM", 1.0 * 4 / (1 + 0.25)},
+                        Case{"NSUM", 1.25 * 4 / (1.25 + 0.25)}}) {
+    Evaluated e =
+        evaluate(controller_text("ACCU : " + std::string(c.accu) + "; " + rules, terms), {2, 1});
+    const std::optional<double> value =
+        fuzzy::crisp_output(e.controller, 0, e.strengths, std::nullopt, e.scratch);
+    ASSERT_TRUE(value.has_value()) << c.accu;
+    EXPECT_DOUBLE_EQ(*value, c.value) << c.accu;
+  }
+}
+
 TEST(ControllerEvaluation, TermDegreesAtCornersEdgesAndBeyond) {
   const fuzzy::Term term{"t", {{1, 0.25}, {2, 1}, {2, 0.5}, {3, 0.5}}, false};
   EXPECT_EQ(fuzzy::term_degree(term, 0.0), 0.25); // its first degree, held
