@@ -88,13 +88,11 @@ double activate(Activation activation, double degree, double strength) noexcept 
   return activation == Activation::min ? fuzzy_min(degree, strength) : strength * degree;
 }
 
-// The activated terms of one output, into scratch.activated. Under MAX, the
-// rules that activate one term the same way are one: the larger strength
-// covers the smaller, for MIN and PROD alike.
-void gather_activated(const Controller &controller, std::size_t output,
-                      std::span<const double> strengths, ControllerScratch &scratch) {
-  std::vector<ActivatedTerm> &activated = scratch.activated;
-  activated.clear();
+// Calls take(rule, term) for each consequent on the output of each rule
+// that fires, in the rules' order.
+template <typename Take>
+void for_each_fired(const Controller &controller, std::size_t output,
+                    std::span<const double> strengths, Take take) {
   for (std::size_t r = 0; r < controller.rules.size(); ++r) {
     const ControllerRule &rule = controller.rules[r];
     if (!(strengths[r] > 0.0)) {
@@ -103,10 +101,22 @@ void gather_activated(const Controller &controller, std::size_t output,
     for (std::size_t c = 0; c < rule.consequent_count; ++c) {
       const Consequent &consequent = controller.consequents[rule.first_consequent + c];
       if (consequent.output == output) {
-        activated.push_back({consequent.term, strengths[r], rule.activation});
+        take(r, consequent.term);
       }
     }
   }
+}
+
+// The activated terms of one output, into scratch.activated. Under MAX, the
+// rules that activate one term the same way are one: the larger strength
+// covers the smaller, for MIN and PROD alike.
+void gather_activated(const Controller &controller, std::size_t output,
+                      std::span<const double> strengths, ControllerScratch &scratch) {
+  std::vector<ActivatedTerm> &activated = scratch.activated;
+  activated.clear();
+  for_each_fired(controller, output, strengths, [&](std::size_t r, std::size_t term) {
+    activated.push_back({term, strengths[r], controller.rules[r].activation});
+  });
   if (controller.outputs[output].accumulation != Accumulation::max) {
     return;
   }
@@ -333,19 +343,10 @@ std::optional<double> singleton_centroid(const Controller &controller, std::size
   const ControllerOutput &out = controller.outputs[output];
   const bool max = out.accumulation == Accumulation::max;
   w.assign(out.variable.terms.size(), 0.0);
-  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
-    const ControllerRule &rule = controller.rules[r];
-    if (!(strengths[r] > 0.0)) {
-      continue;
-    }
-    for (std::size_t c = 0; c < rule.consequent_count; ++c) {
-      const Consequent &q = controller.consequents[rule.first_consequent + c];
-      if (q.output == output) {
-        const double mui = activate(rule.activation, 1.0, strengths[r]);
-        w[q.term] = max ? fuzzy_max(w[q.term], mui) : w[q.term] + mui;
-      }
-    }
-  }
+  for_each_fired(controller, output, strengths, [&](std::size_t r, std::size_t term) {
+    const double mui = activate(controller.rules[r].activation, 1.0, strengths[r]);
+    w[term] = max ? fuzzy_max(w[term], mui) : w[term] + mui;
+  });
   double weighted = 0.0;
   double weights = 0.0;
   for (std::size_t t = 0; t < out.variable.terms.size(); ++t) {

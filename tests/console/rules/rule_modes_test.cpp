@@ -34,6 +34,13 @@ const std::string tipper = std::string(FUZZY_BRAKE_EXAMPLES) + "/tipper.fcl";
 const std::string climate = std::string(FUZZY_BRAKE_EXAMPLES) + "/climate.fcl";
 const std::string dosing = std::string(FUZZY_BRAKE_EXAMPLES) + "/dosing.fcl";
 
+// A rule file of the test's own, in the test's temporary folder.
+std::string written_rule_file(const char *name, const std::string &text) {
+  std::string path = testing::TempDir() + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
 const std::string queries = "24 600 4\n22 650 4.5\n24.9 600.7 4.5\n13 899 2.5\n"
                             "20.000000000000004 500.00000000000006 4\n50 600 4\n24 600 11\n";
 
@@ -183,19 +190,17 @@ TEST(RuleModes, ExplainsEachStep) {
 // no width: where the set has nothing to take a value from, the value is the
 // DEFAULT, and the explanation says so rather than divide 0 by 0.
 TEST(RuleModes, ExplainsADefaultTakenForWantOfASet) {
-  const std::string path = testing::TempDir() + "beyond.fcl";
-  {
-    std::ofstream file(path);
-    file << "FUNCTION_BLOCK beyond\nVAR_INPUT x : REAL; END_VAR\n"
-            "VAR_OUTPUT y : REAL; z : REAL; END_VAR\n"
-            "FUZZIFY x RANGE := (0 .. 10); TERM a := (0, 1) (10, 1); END_FUZZIFY\n"
-            "DEFUZZIFY y RANGE := (0 .. 10); TERM far := (20, 0) (30, 1); METHOD : COG;\n"
-            "DEFAULT := 3; END_DEFUZZIFY\n"
-            "DEFUZZIFY z RANGE := (0 .. 10); TERM spike := (5, 0) (5, 1) (5, 0); METHOD : COG;\n"
-            "DEFAULT := 2; END_DEFUZZIFY\n"
-            "RULEBLOCK r RULE 1 : IF x IS a THEN y IS far, z IS spike; END_RULEBLOCK\n"
-            "END_FUNCTION_BLOCK\n";
-  }
+  const std::string path = written_rule_file(
+      "beyond.fcl",
+      "FUNCTION_BLOCK beyond\nVAR_INPUT x : REAL; END_VAR\n"
+      "VAR_OUTPUT y : REAL; z : REAL; END_VAR\n"
+      "FUZZIFY x RANGE := (0 .. 10); TERM a := (0, 1) (10, 1); END_FUZZIFY\n"
+      "DEFUZZIFY y RANGE := (0 .. 10); TERM far := (20, 0) (30, 1); METHOD : COG;\n"
+      "DEFAULT := 3; END_DEFUZZIFY\n"
+      "DEFUZZIFY z RANGE := (0 .. 10); TERM spike := (5, 0) (5, 1) (5, 0); METHOD : COG;\n"
+      "DEFAULT := 2; END_DEFUZZIFY\n"
+      "RULEBLOCK r RULE 1 : IF x IS a THEN y IS far, z IS spike; END_RULEBLOCK\n"
+      "END_FUNCTION_BLOCK\n");
   const Outcome explained = run({"--rules", path.c_str(), "--crisp=all", "--explain"}, "5\n");
   EXPECT_NE(explained.out.find("  corners of B: none: B is flat\n"
                                "  centroid: B has no area, so its value is its DEFAULT 3\n"
@@ -277,14 +282,12 @@ TEST(RuleModes, RefusesBeforeReadingInput) {
 }
 
 TEST(RuleModes, AFileWithErrorsNamesEachAtItsLine) {
-  const std::string path = testing::TempDir() + "broken.fcl";
-  {
-    std::ofstream file(path);
-    file << "FUNCTION_BLOCK b\nVAR_INPUT x : REAL; END_VAR\nVAR_OUTPUT y : REAL; END_VAR\n"
-            "FUZZIFY x TERM t := (0, 2); END_FUZZIFY\n"
-            "DEFUZZIFY y TERM u := GAUSS 1 2; END_DEFUZZIFY\n"
-            "RULEBLOCK RULE 1 : IF x IS t THEN y IS u; END_RULEBLOCK\nEND_FUNCTION_BLOCK\n";
-  }
+  const std::string path = written_rule_file(
+      "broken.fcl",
+      "FUNCTION_BLOCK b\nVAR_INPUT x : REAL; END_VAR\nVAR_OUTPUT y : REAL; END_VAR\n"
+      "FUZZIFY x TERM t := (0, 2); END_FUZZIFY\n"
+      "DEFUZZIFY y TERM u := GAUSS 1 2; END_DEFUZZIFY\n"
+      "RULEBLOCK RULE 1 : IF x IS t THEN y IS u; END_RULEBLOCK\nEND_FUNCTION_BLOCK\n");
   const Outcome refused = run({"--rules", path.c_str()}, "1 2\n");
   EXPECT_EQ(refused.err, "fuzzy_brake: " + path +
                              ":4:25: the degree 2 of the term 't' is outside 0 to 1\n"
