@@ -127,7 +127,7 @@ bool output_fires(const RuleBase &rule_base, std::size_t output,
 
 double output_set_degree(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
                          std::size_t output, std::span<const double> strengths, double x) noexcept {
-  if (!fits_strengths(rule_base, output, strengths)) {
+  if (!fits_strengths(rule_base, output, strengths) || std::isnan(x)) {
     return nan;
   }
   try {

@@ -1,7 +1,8 @@
-// The rule base as a value, through the public header alone: read from the
+// The rule base as a value, through the public headers alone: read from the
 // example files and from text, its errors as values, the built-in one, and
-// many threads evaluating one rule base at once.
+// many threads evaluating one rule base, and taking its steps, at once.
 #include "fuzzy_brake/rule_base.hpp"
+#include "fuzzy_brake/rule_base_workings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,12 +139,20 @@ TEST(RuleBase, EightThreadsAnswerAsOne) {
     in = {std::uniform_real_distribution<double>(-10, 40)(random),
           std::uniform_real_distribution<double>(0, 100)(random)};
   }
+  // Each point's two values, then the fan's set taken step by step: its area and moment.
+  constexpr std::size_t per_point = 4;
   const auto evaluate = [&](std::vector<double> &out) {
     const fuzzy_brake::RuleBaseWorkspacePtr workspace = fuzzy_brake::make_workspace(*climate);
-    out.assign(points * 2, 0.0);
+    out.assign(points * per_point, 0.0);
+    std::array<double, 4> strengths{};
     for (std::size_t i = 0; i < points; ++i) {
-      fuzzy_brake::rule_base_crisp(*climate, *workspace, inputs[i],
-                                   std::span<double>(out).subspan(i * 2, 2));
+      const std::span<double> at = std::span<double>(out).subspan(i * per_point, per_point);
+      fuzzy_brake::rule_base_crisp(*climate, *workspace, inputs[i], at.first(2));
+      fuzzy_brake::rule_base_strengths(*climate, *workspace, inputs[i], strengths);
+      const fuzzy_brake::RuleBaseSet set =
+          fuzzy_brake::output_set(*climate, *workspace, 0, strengths);
+      at[2] = set.area;
+      at[3] = set.moment;
     }
   };
   std::vector<double> alone;

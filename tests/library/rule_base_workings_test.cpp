@@ -228,6 +228,7 @@ TEST(RuleBaseWorkings, RefusesStepsOfNothing) {
   EXPECT_FALSE(fuzzy_brake::output_fires(*climate, 0, too_many));
   EXPECT_TRUE(std::isnan(fuzzy_brake::output_set_degree(*climate, *workspace, 2, strengths, 5.0)));
   EXPECT_TRUE(std::isnan(fuzzy_brake::output_set_degree(*climate, *workspace, 0, too_many, 5.0)));
+  EXPECT_TRUE(std::isnan(fuzzy_brake::output_set_degree(*climate, *workspace, 0, strengths, nan)));
   EXPECT_TRUE(std::isnan(fuzzy_brake::output_crisp(*climate, *workspace, 2, strengths).value));
   const fuzzy_brake::RuleBaseSet none = fuzzy_brake::output_set(*climate, *workspace, 0, too_many);
   EXPECT_FALSE(none.made);

@@ -104,7 +104,7 @@ bool rule_base_strengths(const RuleBase &rule_base, RuleBaseWorkspace &workspace
 bool output_fires(const RuleBase &rule_base, std::size_t output,
                   std::span<const double> strengths) noexcept;
 
-// B(x): the output's activated terms accumulated, at any x.
+// B(x): the output's activated terms accumulated, at any x but NaN.
 double output_set_degree(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
                          std::size_t output, std::span<const double> strengths, double x) noexcept;
 
