@@ -1,6 +1,7 @@
 #include "console/rules/rules_session.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <istream>
 #include <optional>
@@ -104,12 +105,15 @@ bool answer_rule_degrees(LoadedRules &rules, std::span<const double> output_valu
     }
     return true;
   }
-  // The values are accepted: only refused memory fails the evaluation.
-  if (!fuzzy_brake::rule_base_degrees(*rules.rule_base, *rules.workspace, rules.inputs,
-                                      output_values, rules.outputs)) {
-    return false;
-  }
   const std::size_t outputs = rules.output_variables.size();
+  for (std::size_t o = 0; o < outputs; ++o) {
+    rules.outputs[o] = fuzzy_brake::output_set_degree(*rules.rule_base, *rules.workspace, o,
+                                                      rules.strengths, output_values[o]);
+    // The values are accepted: only refused memory leaves a degree NaN.
+    if (std::isnan(rules.outputs[o])) {
+      return false;
+    }
+  }
   for (std::size_t o = 0; o < outputs; ++o) {
     out << "Total_Mui";
     if (outputs > 1) {
