@@ -1,7 +1,9 @@
 #include "fuzzy/rules/controller_evaluation.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 
@@ -88,51 +90,46 @@ double activate(Activation activation, double degree, double strength) noexcept 
   return activation == Activation::min ? fuzzy_min(degree, strength) : strength * degree;
 }
 
-// Calls take(rule, term) for each consequent on the output of each rule
-// that fires, in the rules' order.
+// Calls take(rule, term) for each consequent of a rule that fires, in the
+// list's order.
 template <typename Take>
-void for_each_fired(const Controller &controller, std::size_t output,
+void for_each_fired(std::span<const OutputConsequent> consequents,
                     std::span<const double> strengths, Take take) {
-  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
-    const ControllerRule &rule = controller.rules[r];
-    if (!(strengths[r] > 0.0)) {
-      continue;
-    }
-    for (std::size_t c = 0; c < rule.consequent_count; ++c) {
-      const Consequent &consequent = controller.consequents[rule.first_consequent + c];
-      if (consequent.output == output) {
-        take(r, consequent.term);
-      }
+  for (const OutputConsequent &c : consequents) {
+    if (strengths[c.rule] > 0.0) {
+      take(c.rule, c.term);
     }
   }
 }
 
 // The activated terms of one output, into scratch.activated. Under MAX, the
 // rules that activate one term the same way are one: the larger strength
-// covers the smaller, for MIN and PROD alike.
+// covers the smaller, for MIN and PROD alike. Taken by term, they come in the
+// order of the terms, and of the activations within one.
 void gather_activated(const Controller &controller, std::size_t output,
                       std::span<const double> strengths, ControllerScratch &scratch) {
   std::vector<ActivatedTerm> &activated = scratch.activated;
   activated.clear();
-  for_each_fired(controller, output, strengths, [&](std::size_t r, std::size_t term) {
-    activated.push_back({term, strengths[r], controller.rules[r].activation});
-  });
+  const std::vector<LiveSpan> &live = scratch.live_spans[output];
   if (controller.outputs[output].accumulation != Accumulation::max) {
+    for (const OutputConsequent &c : scratch.by_rule[output]) {
+      if (strengths[c.rule] > 0.0) {
+        activated.push_back({c.term, strengths[c.rule], c.activation, live[c.term]});
+      }
+    }
     return;
   }
-  std::sort(activated.begin(), activated.end(), [](const ActivatedTerm &a, const ActivatedTerm &b) {
-    return a.term != b.term ? a.term < b.term : a.activation < b.activation;
-  });
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < activated.size(); ++i) {
-    if (kept > 0 && activated[kept - 1].term == activated[i].term &&
-        activated[kept - 1].activation == activated[i].activation) {
-      activated[kept - 1].strength = fuzzy_max(activated[kept - 1].strength, activated[i].strength);
+  for (const OutputConsequent &c : scratch.by_term[output]) {
+    if (!(strengths[c.rule] > 0.0)) {
+      continue;
+    }
+    if (!activated.empty() && activated.back().term == c.term &&
+        activated.back().activation == c.activation) {
+      activated.back().strength = fuzzy_max(activated.back().strength, strengths[c.rule]);
     } else {
-      activated[kept++] = activated[i];
+      activated.push_back({c.term, strengths[c.rule], c.activation, live[c.term]});
     }
   }
-  activated.resize(kept);
 }
 
 // B at x from the activated terms, before NSUM's normalisation.
@@ -147,10 +144,41 @@ double accumulated(const ControllerOutput &output, std::span<const ActivatedTerm
   return output.accumulation == Accumulation::bsum ? std::min(1.0, sum) : sum;
 }
 
-void add_corner(std::vector<SetCorner> &corners, double x, double mui) {
+bool live_at(const ActivatedTerm &a, double x) noexcept {
+  return x >= a.live.from && x <= a.live.to;
+}
+
+// B at x within the output's domain: the terms not live at x are 0 there,
+// and adding 0 leaves a sum, or a maximum of degrees, as it was.
+double accumulated_live(const ControllerOutput &output, std::span<const ActivatedTerm> activated,
+                        double x) noexcept {
+  double sum = 0.0;
+  for (const ActivatedTerm &a : activated) {
+    if (!live_at(a, x)) {
+      continue;
+    }
+    const double mui = activate(
+        a.activation, sided_degree(output.variable.terms[a.term], x, Side::larger), a.strength);
+    sum = output.accumulation == Accumulation::max ? fuzzy_max(sum, mui) : sum + mui;
+  }
+  return output.accumulation == Accumulation::bsum ? std::min(1.0, sum) : sum;
+}
+
+inline void add_corner(std::vector<SetCorner> &corners, double x, double mui) {
   if (corners.empty() || corners.back().x != x || corners.back().mui != mui) {
     corners.push_back({x, mui});
   }
+}
+
+// std::nextafter for finite x and toward, x != toward, without the call.
+double step_toward(double x, double toward) noexcept {
+  if (x == 0.0) {
+    const double least = std::numeric_limits<double>::denorm_min();
+    return toward > 0.0 ? least : -least;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  // Away from 0 the magnitude, and so the bits, grow.
+  return std::bit_cast<double>((x < toward) == (x > 0.0) ? bits + 1 : bits - 1);
 }
 
 // Where a MIN activation cuts a term's piece at its strength: the x on the
@@ -174,7 +202,7 @@ void add_cuts(const Term &term, double strength, double low, double high,
     x = std::clamp(x, p.x, q.x);
     const double toward = rising ? q.x : p.x;
     for (int step = 0; step < 64 && piece_degree(p, q, x) < strength && x != toward; ++step) {
-      x = std::nextafter(x, toward);
+      x = step_toward(x, toward);
     }
     if (x > low && x < high) {
       knots.push_back(x);
@@ -237,7 +265,7 @@ void add_envelope_corners(const ControllerOutput &output, std::span<const Activa
     }
     const double x = a + (b - a) * earliest;
     if (x > a && x < b) {
-      add_corner(corners, x, accumulated(output, activated, x, Side::larger));
+      add_corner(corners, x, accumulated_live(output, activated, x));
     }
     current = next;
     t = earliest;
@@ -257,7 +285,7 @@ void add_bound_corner(const ControllerOutput &output, std::span<const ActivatedT
   if ((sum_a - 1.0) * (sum_b - 1.0) < 0.0) {
     const double x = a + (b - a) * ((sum_a - 1.0) / (sum_a - sum_b));
     if (x > a && x < b) {
-      add_corner(corners, x, accumulated(output, activated, x, Side::larger));
+      add_corner(corners, x, accumulated_live(output, activated, x));
     }
   }
 }
@@ -284,10 +312,11 @@ double twice_area(std::span<const SetCorner> corners) noexcept {
 
 std::optional<double> centroid(std::span<const SetCorner> corners) noexcept {
   double moment = 0.0;
+  double area = 0.0; // twice_area's sum, in one pass with the moment's
   for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
     moment += six_piece_moment(corners[i], corners[i + 1]);
+    area += twice_piece_area(corners[i], corners[i + 1]);
   }
-  const double area = twice_area(corners);
   if (!(area > 0.0)) {
     return std::nullopt;
   }
@@ -339,11 +368,12 @@ std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier
 // accumulated in the rules' order, as gathering them would; no set is made.
 std::optional<double> singleton_centroid(const Controller &controller, std::size_t output,
                                          std::span<const double> strengths,
+                                         std::span<const OutputConsequent> by_rule,
                                          std::vector<double> &w) noexcept {
   const ControllerOutput &out = controller.outputs[output];
   const bool max = out.accumulation == Accumulation::max;
   w.assign(out.variable.terms.size(), 0.0);
-  for_each_fired(controller, output, strengths, [&](std::size_t r, std::size_t term) {
+  for_each_fired(by_rule, strengths, [&](std::size_t r, std::size_t term) {
     const double mui = activate(controller.rules[r].activation, 1.0, strengths[r]);
     w[term] = max ? fuzzy_max(w[term], mui) : w[term] + mui;
   });
@@ -364,14 +394,9 @@ std::optional<double> singleton_centroid(const Controller &controller, std::size
   return weighted / weights;
 }
 
-// A term's degree at x from the left, from the right and the larger, as
-// sided_degree gives them, for x that never decreases from one call to the
-// next: `first` keeps the first corner at or after the last x.
-struct SidedDegrees {
-  double left;
-  double right;
-  double larger;
-};
+// A term's degrees at x as sided_degree gives them, for x that never
+// decreases from one call to the next: `first` keeps the first corner at or
+// after the last x.
 
 SidedDegrees degrees_moving_right(const Term &term, double x, std::size_t &first) noexcept {
   const std::vector<TermPoint> &points = term.points;
@@ -414,10 +439,19 @@ double folded(const ControllerOutput &output, std::span<const double> values) no
 // `cursor` keeps each term's place among its corners: x never decreases from
 // one call to the next.
 void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double x,
-              bool edges, KnotRow &row, std::span<std::size_t> cursor) noexcept {
+              const SidedDegrees *fixed, std::size_t stride, bool edges, KnotRow &row,
+              std::span<std::size_t> cursor) noexcept {
   for (std::size_t i = 0; i < activated.size(); ++i) {
     const ActivatedTerm &a = activated[i];
-    const SidedDegrees d = degrees_moving_right(out.variable.terms[a.term], x, cursor[i]);
+    if (!live_at(a, x)) {
+      row.larger[i] = 0.0;
+      row.left[i] = 0.0;
+      row.right[i] = 0.0;
+      continue;
+    }
+    const SidedDegrees d = fixed != nullptr
+                               ? fixed[a.term * stride]
+                               : degrees_moving_right(out.variable.terms[a.term], x, cursor[i]);
     row.larger[i] = activate(a.activation, d.larger, a.strength);
     if (edges) {
       row.left[i] = activate(a.activation, d.left, a.strength);
@@ -453,11 +487,39 @@ std::vector<double> knots_of(const ControllerOutput &out) {
   return knots;
 }
 
+// The first and the last of the fixed knots where the term is above 0 at the
+// knot, from either side, or on a piece beside it; between the knots each term
+// is linear, so it is 0 on a piece that is 0 at both ends.
+LiveSpan live_span(const Term &term, std::span<const double> knots) noexcept {
+  LiveSpan span{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  bool right_of_last = false; // above 0 just right of the knot before
+  for (std::size_t k = 0; k < knots.size(); ++k) {
+    const double x = knots[k];
+    const bool at = sided_degree(term, x, Side::left) > 0.0 ||
+                    sided_degree(term, x, Side::right) > 0.0 ||
+                    sided_degree(term, x, Side::larger) > 0.0;
+    const bool piece_before = right_of_last || (k > 0 && sided_degree(term, x, Side::left) > 0.0);
+    right_of_last = sided_degree(term, x, Side::right) > 0.0;
+    const bool piece_after = k + 1 < knots.size() &&
+                             (right_of_last || sided_degree(term, knots[k + 1], Side::left) > 0.0);
+    if (at || piece_after) {
+      span.from = std::min(span.from, x);
+    }
+    if (at || piece_before) {
+      span.to = x;
+    }
+  }
+  return span;
+}
+
+constexpr std::size_t not_fixed = std::numeric_limits<std::size_t>::max();
+
 // Where each activated term is linear: the fixed knots and the cuts of MIN
-// activations, sorted and each once.
+// activations, sorted and each once. The cuts lie within the domain, whose
+// ends are fixed knots.
 void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
                    Domain domain, std::span<const double> fixed, std::vector<double> &cuts,
-                   std::vector<double> &knots) {
+                   std::vector<double> &knots, std::vector<std::size_t> &knot_fixed) {
   // The few cuts sorted apart, then merged into the sorted fixed knots.
   cuts.clear();
   for (const ActivatedTerm &a : activated) {
@@ -467,53 +529,93 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
   }
   std::sort(cuts.begin(), cuts.end());
   knots.clear();
-  std::merge(fixed.begin(), fixed.end(), cuts.begin(), cuts.end(), std::back_inserter(knots));
-  knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+  knot_fixed.clear();
+  std::size_t c = 0;
+  for (std::size_t f = 0; f < fixed.size(); ++f) {
+    for (; c < cuts.size() && cuts[c] <= fixed[f]; ++c) {
+      if (cuts[c] < fixed[f] && (knots.empty() || knots.back() != cuts[c])) {
+        knots.push_back(cuts[c]);
+        knot_fixed.push_back(not_fixed);
+      }
+    }
+    knots.push_back(fixed[f]);
+    knot_fixed.push_back(f);
+  }
+}
+
+// B's corners at a knot: from the left (but at the first knot), its value,
+// and from the right (but at the last).
+void knot_corners(const ControllerOutput &out, const KnotRow &row, double x, bool first, bool last,
+                  bool edges, std::vector<SetCorner> &corners) {
+  if (!first && edges) {
+    add_corner(corners, x, folded(out, row.left));
+  }
+  add_corner(corners, x, folded(out, row.larger));
+  if (!last && edges) {
+    add_corner(corners, x, folded(out, row.right));
+  }
+}
+
+// B's corners strictly between the knots a and b, from the rows there.
+void piece_corners(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double a,
+                   double b, const KnotRow &at_a, const KnotRow &at_b, bool edges,
+                   std::vector<SetCorner> &corners) {
+  const std::span<const double> from = edges ? at_a.right : at_a.larger;
+  const std::span<const double> to = edges ? at_b.left : at_b.larger;
+  if (activated.size() > 1 && out.accumulation == Accumulation::max) {
+    add_envelope_corners(out, activated, a, b, corners, from, to);
+  } else if (out.accumulation == Accumulation::bsum) {
+    add_bound_corner(out, activated, a, b, corners, from, to);
+  }
 }
 
 // B's corners at each knot and between it and the next, from the terms'
 // degrees at this knot and at the next, each term's corners walked once from
-// left to right.
+// left to right. Where no activated term is live, B is 0: one corner at each
+// knot, and nothing to find between.
 void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
-                std::span<const double> knots, bool edges, ControllerScratch &scratch) {
-  std::array<KnotRow, 2> &rows = scratch.rows;
-  std::vector<SetCorner> &corners = scratch.corners;
-  for (KnotRow &row : rows) {
+                std::span<const double> knots, std::span<const SidedDegrees> table,
+                std::size_t stride, bool edges, ControllerScratch &scratch) {
+  // A fixed knot's degrees come from the table, a cut's are computed.
+  const auto row_at = [&](std::size_t k, KnotRow &row) {
+    const std::size_t f = scratch.knot_fixed[k];
+    const SidedDegrees *fixed = table.empty() || f == not_fixed ? nullptr : table.data() + f;
+    knot_row(out, activated, knots[k], fixed, stride, edges, row, scratch.cursor);
+  };
+  for (KnotRow &row : scratch.rows) {
     row.left.resize(activated.size());
     row.right.resize(activated.size());
     row.larger.resize(activated.size());
   }
   scratch.cursor.assign(activated.size(), 0);
-  const std::span<std::size_t> cursor = scratch.cursor;
-  // The rows take turns: the next knot's becomes this one's.
-  KnotRow *here = rows.data();
-  KnotRow *next = &rows[1];
-  if (!knots.empty()) {
-    knot_row(out, activated, knots[0], edges, *next, cursor);
+  LiveSpan live{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (const ActivatedTerm &a : activated) {
+    live = {std::min(live.from, a.live.from), std::max(live.to, a.live.to)};
   }
+  // The rows take turns: the next knot's becomes this one's.
+  KnotRow *here = scratch.rows.data();
+  KnotRow *next = &scratch.rows[1];
+  bool next_made = false;
   for (std::size_t k = 0; k < knots.size(); ++k) {
     const double x = knots[k];
-    std::swap(here, next);
+    if (!(x >= live.from && x <= live.to)) {
+      add_corner(scratch.corners, x, 0.0);
+      continue;
+    }
+    if (next_made) {
+      std::swap(here, next);
+    } else {
+      row_at(k, *here);
+    }
     const bool last = k + 1 == knots.size();
-    if (!last) {
-      knot_row(out, activated, knots[k + 1], edges, *next, cursor);
+    // Beyond the last live knot each term is 0, and so is B.
+    next_made = !last && x != live.to;
+    if (next_made) {
+      row_at(k + 1, *next);
     }
-    if (k > 0 && edges) {
-      add_corner(corners, x, folded(out, here->left));
-    }
-    add_corner(corners, x, folded(out, here->larger));
-    if (last) {
-      break;
-    }
-    if (edges) {
-      add_corner(corners, x, folded(out, here->right));
-    }
-    const std::span<const double> from = edges ? here->right : here->larger;
-    const std::span<const double> to = edges ? next->left : next->larger;
-    if (activated.size() > 1 && out.accumulation == Accumulation::max) {
-      add_envelope_corners(out, activated, x, knots[k + 1], corners, from, to);
-    } else if (out.accumulation == Accumulation::bsum) {
-      add_bound_corner(out, activated, x, knots[k + 1], corners, from, to);
+    knot_corners(out, *here, x, k == 0, last, edges, scratch.corners);
+    if (next_made) {
+      piece_corners(out, activated, x, knots[k + 1], *here, *next, edges, scratch.corners);
     }
   }
 }
@@ -567,10 +669,34 @@ Domain output_domain(const ControllerOutput &output) noexcept {
   return domain;
 }
 
-ControllerScratch make_scratch(const Controller &controller) {
-  ControllerScratch scratch;
-  // Measured here again, not taken on trust: the evaluation writes the stack
-  // unchecked. Each `is` pushes, each AND and OR pops one.
+namespace {
+
+ConditionOp condition_op(const ControllerRule &rule, const ConditionNode &node,
+                         std::span<const std::size_t> first_term) noexcept {
+  using enum ConditionOp::Kind;
+  switch (node.step) {
+  case ConditionStep::is:
+    return {degree, first_term[node.input] + node.term};
+  case ConditionStep::negate:
+    return {negate, 0};
+  case ConditionStep::both:
+    return {rule.and_operator == AndOperator::min    ? min
+            : rule.and_operator == AndOperator::prod ? prod
+                                                     : bdif,
+            0};
+  case ConditionStep::either:
+    break;
+  }
+  return {rule.or_operator == OrOperator::max    ? max
+          : rule.or_operator == OrOperator::asum ? asum
+                                                 : bsum,
+          0};
+}
+
+// The stack the deepest condition needs, measured here again, not taken on
+// trust: the evaluation writes the stack unchecked. Each `is` pushes, each
+// AND and OR pops one.
+std::size_t deepest_condition(const Controller &controller) noexcept {
   std::size_t deepest = 1;
   for (const ControllerRule &rule : controller.rules) {
     std::size_t depth = 0;
@@ -583,23 +709,74 @@ ControllerScratch make_scratch(const Controller &controller) {
       }
     }
   }
-  scratch.stack.assign(deepest, 0.0);
+  return deepest;
+}
+
+void add_conditions(const Controller &controller, ControllerScratch &scratch) {
+  scratch.stack.assign(deepest_condition(controller), 0.0);
   for (const ControllerVariable &input : controller.inputs) {
     scratch.first_term.push_back(scratch.input_degrees.size());
     scratch.input_degrees.resize(scratch.input_degrees.size() + input.terms.size());
   }
-  for (const ConditionNode &node : controller.nodes) {
-    scratch.node_degree.push_back(
-        node.step == ConditionStep::is ? scratch.first_term[node.input] + node.term : 0);
+  for (const ControllerRule &rule : controller.rules) {
+    scratch.first_op.push_back(scratch.condition_ops.size());
+    for (std::size_t n = 0; n < rule.node_count; ++n) {
+      scratch.condition_ops.push_back(
+          condition_op(rule, controller.nodes[rule.first_node + n], scratch.first_term));
+    }
   }
+  scratch.first_op.push_back(scratch.condition_ops.size());
+}
+
+void add_consequents(const Controller &controller, ControllerScratch &scratch) {
+  scratch.by_rule.resize(controller.outputs.size());
+  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
+    const ControllerRule &rule = controller.rules[r];
+    for (std::size_t c = 0; c < rule.consequent_count; ++c) {
+      const Consequent &consequent = controller.consequents[rule.first_consequent + c];
+      scratch.by_rule[consequent.output].push_back({r, consequent.term, rule.activation});
+    }
+  }
+  scratch.by_term = scratch.by_rule;
+  for (std::vector<OutputConsequent> &list : scratch.by_term) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const OutputConsequent &a, const OutputConsequent &b) {
+                       return a.term != b.term ? a.term < b.term : a.activation < b.activation;
+                     });
+  }
+}
+
+// What of an output's set the file alone fixes: its knots, where each term is
+// live, and each term's degrees at the knots.
+void add_fixed_parts(const ControllerOutput &out, ControllerScratch &scratch) {
+  const std::vector<double> &fixed = scratch.fixed_knots.emplace_back(knots_of(out));
+  std::vector<LiveSpan> &spans = scratch.live_spans.emplace_back();
+  for (const Term &term : out.variable.terms) {
+    spans.push_back(live_span(term, fixed));
+  }
+  std::vector<SidedDegrees> &table = scratch.fixed_degrees.emplace_back();
+  // Beyond a quarter of a million degrees (6 MB) the walk computes them.
+  constexpr std::size_t most_tabled = std::size_t{1} << 18;
+  if (out.variable.terms.size() * fixed.size() > most_tabled) {
+    return;
+  }
+  table.reserve(out.variable.terms.size() * fixed.size());
+  for (const Term &term : out.variable.terms) {
+    for (const double x : fixed) {
+      std::size_t first = 0;
+      table.push_back(degrees_moving_right(term, x, first));
+    }
+  }
+}
+
+// Room for every corner B can have, so that a query allocates nothing.
+void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) {
   std::size_t most_activated = 0;
   std::size_t most_knots = 0;
   std::size_t most_corners = 0;
+  std::size_t most_terms = 0;
   for (std::size_t o = 0; o < controller.outputs.size(); ++o) {
-    std::size_t activated = 0;
-    for (const Consequent &c : controller.consequents) {
-      activated += c.output == o ? 1 : 0;
-    }
+    const std::size_t activated = scratch.by_rule[o].size();
     std::size_t points = 0;
     for (const Term &term : controller.outputs[o].variable.terms) {
       points += term.points.size();
@@ -611,15 +788,12 @@ ControllerScratch make_scratch(const Controller &controller) {
     most_activated = std::max(most_activated, activated);
     most_knots = std::max(most_knots, knots);
     most_corners = std::max(most_corners, 3 * knots + knots * (activated + 1));
+    most_terms = std::max(most_terms, controller.outputs[o].variable.terms.size());
   }
   // A bound of many millions is a rule file of thousands of rules on one
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
-  std::size_t most_terms = 0;
-  for (const ControllerOutput &out : controller.outputs) {
-    most_terms = std::max(most_terms, out.variable.terms.size());
-  }
   scratch.term_weights.reserve(most_terms);
   scratch.cursor.reserve(most_activated);
   for (KnotRow &row : scratch.rows) {
@@ -627,12 +801,22 @@ ControllerScratch make_scratch(const Controller &controller) {
     row.right.reserve(most_activated);
     row.larger.reserve(most_activated);
   }
-  for (const ControllerOutput &out : controller.outputs) {
-    scratch.fixed_knots.push_back(knots_of(out));
-  }
   scratch.knots.reserve(std::min(most_knots, most_reserved));
+  scratch.knot_fixed.reserve(std::min(most_knots, most_reserved));
   scratch.cuts.reserve(std::min(most_knots, most_reserved));
   scratch.corners.reserve(std::min(most_corners, most_reserved));
+}
+
+} // namespace
+
+ControllerScratch make_scratch(const Controller &controller) {
+  ControllerScratch scratch;
+  add_conditions(controller, scratch);
+  add_consequents(controller, scratch);
+  for (const ControllerOutput &out : controller.outputs) {
+    add_fixed_parts(out, scratch);
+  }
+  reserve_for_sets(controller, scratch);
   return scratch;
 }
 
@@ -659,32 +843,49 @@ bool rule_strengths(const Controller &controller, std::span<const double> inputs
       degrees[at++] = term_degree(term, inputs[i]);
     }
   }
-  // The stack is as deep as the deepest condition, which the reader measured.
+  // The stack is as deep as the deepest condition, which make_scratch measured.
   double *const stack = scratch.stack.data();
+  const ConditionOp *op = scratch.condition_ops.data();
   for (std::size_t r = 0; r < controller.rules.size(); ++r) {
-    const ControllerRule &rule = controller.rules[r];
-    const ConditionNode *const nodes = controller.nodes.data() + rule.first_node;
-    const std::size_t *const degree_of = scratch.node_degree.data() + rule.first_node;
+    const ConditionOp *const end = scratch.condition_ops.data() + scratch.first_op[r + 1];
     std::size_t top = 0;
-    for (std::size_t n = 0; n < rule.node_count; ++n) {
-      switch (nodes[n].step) {
-      case ConditionStep::is:
-        stack[top++] = degrees[degree_of[n]];
-        break;
-      case ConditionStep::negate:
+    for (; op != end; ++op) {
+      using enum ConditionOp::Kind;
+      switch (op->kind) {
+      case degree:
+        stack[top++] = degrees[op->index];
+        continue;
+      case negate:
         stack[top - 1] = 1.0 - stack[top - 1];
+        continue;
+      default:
         break;
-      case ConditionStep::both:
-        --top;
-        stack[top - 1] = and_of(rule.and_operator, stack[top - 1], stack[top]);
+      }
+      --top;
+      const double a = stack[top - 1];
+      const double b = stack[top];
+      switch (op->kind) {
+      case min:
+        stack[top - 1] = and_of(AndOperator::min, a, b);
         break;
-      case ConditionStep::either:
-        --top;
-        stack[top - 1] = or_of(rule.or_operator, stack[top - 1], stack[top]);
+      case prod:
+        stack[top - 1] = and_of(AndOperator::prod, a, b);
+        break;
+      case bdif:
+        stack[top - 1] = and_of(AndOperator::bdif, a, b);
+        break;
+      case max:
+        stack[top - 1] = or_of(OrOperator::max, a, b);
+        break;
+      case asum:
+        stack[top - 1] = or_of(OrOperator::asum, a, b);
+        break;
+      default:
+        stack[top - 1] = or_of(OrOperator::bsum, a, b);
         break;
       }
     }
-    strengths[r] = stack[0] * rule.weight;
+    strengths[r] = stack[0] * controller.rules[r].weight;
   }
   return true;
 }
@@ -718,12 +919,14 @@ void output_corners(const Controller &controller, std::size_t output,
   if (!(domain.low <= domain.high)) {
     return;
   }
-  collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts, knots);
+  collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts, knots,
+                scratch.knot_fixed);
   // Without a vertical edge, B's limits from either side are its value.
   const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
     return has_vertical_edge(out.variable.terms[a.term]);
   });
-  walk_knots(out, activated, knots, edges, scratch);
+  walk_knots(out, activated, knots, scratch.fixed_degrees[output],
+             scratch.fixed_knots[output].size(), edges, scratch);
   scratch.normalised_by = 1.0;
   if (out.accumulation == Accumulation::nsum) {
     for (const SetCorner &c : corners) {
@@ -754,7 +957,9 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
   const Defuzzifier chosen = method.value_or(out.method);
   const std::optional<double> fallback =
       out.has_default ? std::optional<double>(out.default_value) : std::nullopt;
-  if (!output_fires(controller, output, strengths)) {
+  const std::vector<OutputConsequent> &consequents = scratch.by_rule[output];
+  if (std::none_of(consequents.begin(), consequents.end(),
+                   [&](const OutputConsequent &c) { return strengths[c.rule] > 0.0; })) {
     return fallback;
   }
   std::optional<double> value;
@@ -763,7 +968,8 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
     value = chosen == Defuzzifier::cog ? nearest_centroid(strengths[0], strengths[1])
                                        : nearest_bisector(strengths[0], strengths[1]);
   } else if (chosen == Defuzzifier::cogs) {
-    value = singleton_centroid(controller, output, strengths, scratch.term_weights);
+    value = singleton_centroid(controller, output, strengths, scratch.by_rule[output],
+                               scratch.term_weights);
   } else {
     output_corners(controller, output, strengths, scratch);
     if (scratch.corners.empty()) {

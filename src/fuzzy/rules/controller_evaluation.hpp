@@ -23,6 +23,21 @@ double term_degree(const Term &term, double x) noexcept;
 // it has one.
 bool within_variable(const ControllerVariable &variable, double x) noexcept;
 
+// A step of a rule's condition with its operator chosen, as a query runs it:
+// `degree` pushes input_degrees[index]; the others replace the top, or the
+// top two, as the rule's operators say.
+struct ConditionOp {
+  enum class Kind : unsigned char { degree, negate, min, prod, bdif, max, asum, bsum } kind;
+  std::size_t index; // with `degree`
+};
+
+// A rule's consequent on one output, as a query walks them.
+struct OutputConsequent {
+  std::size_t rule;
+  std::size_t term;
+  Activation activation;
+};
+
 // A corner of an output's set: B(x), in increasing x; two corners at one x
 // make a vertical edge.
 struct SetCorner {
@@ -30,11 +45,27 @@ struct SetCorner {
   double mui;
 };
 
+// Where on its output's domain a term may be above 0: it is 0 at every x
+// below `from` and above `to`, from either side.
+struct LiveSpan {
+  double from;
+  double to;
+};
+
 // One rule's consequent term, activated by the rule's strength.
 struct ActivatedTerm {
   std::size_t term;
   double strength;
   Activation activation;
+  LiveSpan live; // the term's
+};
+
+// A term's degree at x from the left, from the right, and the larger of the
+// two, its degree at x.
+struct SidedDegrees {
+  double left;
+  double right;
+  double larger;
 };
 
 // Each activated term's degree at a knot, from the left, from the right and
@@ -50,20 +81,29 @@ struct KnotRow {
 // few million; the buffers of a larger rule base grow with the sets they
 // meet, which is why the calls that fill them may throw std::bad_alloc.
 struct ControllerScratch {
-  std::vector<double> stack;            // a condition's operands
-  std::vector<double> input_degrees;    // each input's degree in each of its terms
-  std::vector<std::size_t> first_term;  // where each input's degrees begin
-  std::vector<std::size_t> node_degree; // for each `is` node, its degree in input_degrees
-  std::vector<ActivatedTerm> activated; // of one output
-  std::vector<double> term_weights;     // each singleton's, for COGS
-  std::vector<double> knots;            // where each activated term is linear
-  std::vector<double> cuts;             // of the terms by MIN activations
+  std::vector<double> stack;              // a condition's operands
+  std::vector<double> input_degrees;      // each input's degree in each of its terms
+  std::vector<std::size_t> first_term;    // where each input's degrees begin
+  std::vector<ConditionOp> condition_ops; // every rule's condition, one after another
+  std::vector<std::size_t> first_op;      // where each rule's begin, and one past the last
+  std::vector<ActivatedTerm> activated;   // of one output
+  std::vector<double> term_weights;       // each singleton's, for COGS
+  std::vector<double> knots;              // where each activated term is linear
+  std::vector<double> cuts;               // of the terms by MIN activations
   // For each output, what of its knots the file alone fixes: its domain's
   // ends and every term's corners within, sorted and each once.
   std::vector<std::vector<double>> fixed_knots;
-  std::vector<SetCorner> corners;  // B
-  std::array<KnotRow, 2> rows;     // at the knot being walked, and the next
-  std::vector<std::size_t> cursor; // where each activated term's corners were left off
+  std::vector<std::vector<LiveSpan>> live_spans; // each output's, for each of its terms
+  // Each output's consequents in the rules' order, and by term and activation.
+  std::vector<std::vector<OutputConsequent>> by_rule;
+  std::vector<std::vector<OutputConsequent>> by_term;
+  // Each output's terms at its fixed knots, term by term; none where the
+  // table would be larger than a few million.
+  std::vector<std::vector<SidedDegrees>> fixed_degrees;
+  std::vector<std::size_t> knot_fixed; // each knot's place among the fixed ones, or none: a cut
+  std::vector<SetCorner> corners;      // B
+  std::array<KnotRow, 2> rows;         // at the knot being walked, and the next
+  std::vector<std::size_t> cursor;     // where each activated term's corners were left off
 
   double normalised_by = 1.0; // NSUM's divisor, for the last corners made
 };
