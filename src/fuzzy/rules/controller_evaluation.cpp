@@ -410,19 +410,21 @@ SidedDegrees degrees_moving_right(const Term &term, double x, std::size_t &first
   if (x > points.back().x) {
     return {points.back().y, points.back().y, points.back().y};
   }
-  while (first < points.size() && points[first].x < x) {
+  // x is within the corners, so a corner at or after it is found.
+  const TermPoint *const p = points.data();
+  while (p[first].x < x) {
     ++first;
   }
-  if (points[first].x == x) {
+  if (p[first].x == x) {
     std::size_t last = first;
-    double larger = points[first].y;
-    while (last + 1 < points.size() && points[last + 1].x == x) {
+    double larger = p[first].y;
+    while (last + 1 < points.size() && p[last + 1].x == x) {
       ++last;
-      larger = std::max(larger, points[last].y);
+      larger = std::max(larger, p[last].y);
     }
-    return {points[first].y, points[last].y, larger};
+    return {p[first].y, p[last].y, larger};
   }
-  const double y = piece_degree(points[first - 1], points[first], x);
+  const double y = piece_degree(p[first - 1], p[first], x);
   return {y, y, y};
 }
 
@@ -441,21 +443,24 @@ double folded(const ControllerOutput &output, std::span<const double> values) no
 void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double x,
               const SidedDegrees *fixed, std::size_t stride, bool edges, KnotRow &row,
               std::span<std::size_t> cursor) noexcept {
+  double *const left = row.left.data();
+  double *const right = row.right.data();
+  double *const larger = row.larger.data();
+  const Term *const terms = out.variable.terms.data();
   for (std::size_t i = 0; i < activated.size(); ++i) {
     const ActivatedTerm &a = activated[i];
     if (!live_at(a, x)) {
-      row.larger[i] = 0.0;
-      row.left[i] = 0.0;
-      row.right[i] = 0.0;
+      larger[i] = 0.0;
+      left[i] = 0.0;
+      right[i] = 0.0;
       continue;
     }
-    const SidedDegrees d = fixed != nullptr
-                               ? fixed[a.term * stride]
-                               : degrees_moving_right(out.variable.terms[a.term], x, cursor[i]);
-    row.larger[i] = activate(a.activation, d.larger, a.strength);
+    const SidedDegrees d = fixed != nullptr ? fixed[a.term * stride]
+                                            : degrees_moving_right(terms[a.term], x, cursor[i]);
+    larger[i] = activate(a.activation, d.larger, a.strength);
     if (edges) {
-      row.left[i] = activate(a.activation, d.left, a.strength);
-      row.right[i] = activate(a.activation, d.right, a.strength);
+      left[i] = activate(a.activation, d.left, a.strength);
+      right[i] = activate(a.activation, d.right, a.strength);
     }
   }
 }
@@ -577,8 +582,9 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
                 std::span<const double> knots, std::span<const SidedDegrees> table,
                 std::size_t stride, bool edges, ControllerScratch &scratch) {
   // A fixed knot's degrees come from the table, a cut's are computed.
+  const std::size_t *const knot_fixed = scratch.knot_fixed.data();
   const auto row_at = [&](std::size_t k, KnotRow &row) {
-    const std::size_t f = scratch.knot_fixed[k];
+    const std::size_t f = knot_fixed[k];
     const SidedDegrees *fixed = table.empty() || f == not_fixed ? nullptr : table.data() + f;
     knot_row(out, activated, knots[k], fixed, stride, edges, row, scratch.cursor);
   };
