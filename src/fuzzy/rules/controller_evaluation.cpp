@@ -629,7 +629,32 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
 } // namespace
 
 double term_degree(const Term &term, double x) noexcept {
-  return sided_degree(term, x, Side::larger);
+  const std::vector<TermPoint> &points = term.points;
+  // A term of a few corners is searched from its first: each query of a
+  // rule file takes every input term's degree.
+  constexpr std::size_t searched_in_turn = 8;
+  if (points.size() > searched_in_turn || term.singleton || points.empty() || std::isnan(x)) {
+    return sided_degree(term, x, Side::larger);
+  }
+  const TermPoint *const p = points.data();
+  if (x < p[0].x) {
+    return p[0].y;
+  }
+  if (x > points.back().x) {
+    return points.back().y;
+  }
+  std::size_t i = 0;
+  while (p[i].x < x) {
+    ++i;
+  }
+  if (p[i].x != x) {
+    return piece_degree(p[i - 1], p[i], x);
+  }
+  double larger = p[i].y;
+  for (; i + 1 < points.size() && p[i + 1].x == x; ++i) {
+    larger = std::max(larger, p[i + 1].y);
+  }
+  return larger;
 }
 
 double corners_area(std::span<const SetCorner> corners) noexcept {
