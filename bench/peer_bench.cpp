@@ -200,13 +200,17 @@ bool compare_file(const std::string &path, std::size_t count) {
   std::vector<double> exact;
   std::vector<double> sampled;
   std::vector<double> finer;
-  // Each twice, the faster kept: the first pass warms the caches.
-  double our_seconds = std::numeric_limits<double>::infinity();
-  for (int pass = 0; pass < 2; ++pass) {
+  // The two in turn, the fastest of each kept, so that a spell of a slower
+  // machine, common on a shared one, falls on both: the ratio is the figure.
+  // The first of ours warms the caches.
+  double our_seconds = ours(*reading.rule_base, points, exact);
+  double default_seconds = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < (bench::brief_run() ? 1 : 3); ++round) {
     our_seconds = std::min(our_seconds, ours(*reading.rule_base, points, exact));
+    default_seconds =
+        std::min(default_seconds,
+                 theirs(*engine, fl::IntegralDefuzzifier::defaultResolution(), points, sampled));
   }
-  const double default_seconds =
-      theirs(*engine, fl::IntegralDefuzzifier::defaultResolution(), points, sampled);
   const double finer_seconds =
       theirs(*engine, 10 * fl::IntegralDefuzzifier::defaultResolution(), points, finer);
   const Difference at_default = difference(sampled, exact);
