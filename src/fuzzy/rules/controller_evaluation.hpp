@@ -97,8 +97,8 @@ struct ControllerScratch {
   // Each output's consequents in the rules' order, and by term and activation.
   std::vector<std::vector<OutputConsequent>> by_rule;
   std::vector<std::vector<OutputConsequent>> by_term;
-  // Each output's terms at its fixed knots, term by term; none where the
-  // table would be larger than a few million.
+  // Each output's terms at its fixed knots, term by term; none beyond a
+  // quarter of a million degrees, where the walk computes them.
   std::vector<std::vector<SidedDegrees>> fixed_degrees;
   std::vector<std::size_t> knot_fixed; // each knot's place among the fixed ones, or none: a cut
   std::vector<SetCorner> corners;      // B
