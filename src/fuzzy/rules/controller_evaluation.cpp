@@ -86,6 +86,25 @@ double or_of(OrOperator op, double a, double b) noexcept {
   return 0.0;
 }
 
+// The AND or the OR of two degrees, by the operator a condition's step took.
+double combined(ConditionOp::Kind kind, double a, double b) noexcept {
+  using enum ConditionOp::Kind;
+  switch (kind) {
+  case min:
+    return and_of(AndOperator::min, a, b);
+  case prod:
+    return and_of(AndOperator::prod, a, b);
+  case bdif:
+    return and_of(AndOperator::bdif, a, b);
+  case max:
+    return or_of(OrOperator::max, a, b);
+  case asum:
+    return or_of(OrOperator::asum, a, b);
+  default:
+    return or_of(OrOperator::bsum, a, b);
+  }
+}
+
 double activate(Activation activation, double degree, double strength) noexcept {
   return activation == Activation::min ? fuzzy_min(degree, strength) : strength * degree;
 }
@@ -893,28 +912,7 @@ bool rule_strengths(const Controller &controller, std::span<const double> inputs
         break;
       }
       --top;
-      const double a = stack[top - 1];
-      const double b = stack[top];
-      switch (op->kind) {
-      case min:
-        stack[top - 1] = and_of(AndOperator::min, a, b);
-        break;
-      case prod:
-        stack[top - 1] = and_of(AndOperator::prod, a, b);
-        break;
-      case bdif:
-        stack[top - 1] = and_of(AndOperator::bdif, a, b);
-        break;
-      case max:
-        stack[top - 1] = or_of(OrOperator::max, a, b);
-        break;
-      case asum:
-        stack[top - 1] = or_of(OrOperator::asum, a, b);
-        break;
-      default:
-        stack[top - 1] = or_of(OrOperator::bsum, a, b);
-        break;
-      }
+      stack[top - 1] = combined(op->kind, stack[top - 1], stack[top]);
     }
     strengths[r] = stack[0] * controller.rules[r].weight;
   }
