@@ -789,10 +789,13 @@ void add_consequents(const Controller &controller, ControllerScratch &scratch) {
   }
   scratch.by_term = scratch.by_rule;
   for (std::vector<OutputConsequent> &list : scratch.by_term) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const OutputConsequent &a, const OutputConsequent &b) {
-                       return a.term != b.term ? a.term < b.term : a.activation < b.activation;
-                     });
+    // The rules' order within a term and activation, as the list had it.
+    std::sort(list.begin(), list.end(), [](const OutputConsequent &a, const OutputConsequent &b) {
+      if (a.term != b.term) {
+        return a.term < b.term;
+      }
+      return a.activation != b.activation ? a.activation < b.activation : a.rule < b.rule;
+    });
   }
 }
 
