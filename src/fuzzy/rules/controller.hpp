@@ -91,7 +91,6 @@ struct Controller {
   std::vector<ConditionNode> nodes;
   std::vector<Consequent> consequents;
   std::vector<ControllerRule> rules;
-  std::size_t deepest_condition = 1; // the stack a condition needs
   // True where the rule base computes what the built-in one does: the same
   // terms, rules and operators, whatever the names. Its centroid and bisector
   // then come from the built-in's computation, nearest to the exact value.

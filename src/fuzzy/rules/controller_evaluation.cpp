@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 
 #include "fuzzy/crisp_level.hpp"
@@ -416,7 +415,6 @@ std::optional<double> singleton_centroid(const Controller &controller, std::size
 // A term's degrees at x as sided_degree gives them, for x that never
 // decreases from one call to the next: `first` keeps the first corner at or
 // after the last x.
-
 SidedDegrees degrees_moving_right(const Term &term, double x, std::size_t &first) noexcept {
   const std::vector<TermPoint> &points = term.points;
   if (points.empty() || term.singleton || std::isnan(x)) {
@@ -455,6 +453,7 @@ double folded(const ControllerOutput &output, std::span<const double> values) no
   }
   return output.accumulation == Accumulation::bsum ? std::min(1.0, sum) : sum;
 }
+
 // Each activated term's activated degree at x, from each side, into the row.
 // Without a vertical edge the three are one, and only `larger` is filled.
 // `cursor` keeps each term's place among its corners: x never decreases from
@@ -519,13 +518,13 @@ LiveSpan live_span(const Term &term, std::span<const double> knots) noexcept {
   bool right_of_last = false; // above 0 just right of the knot before
   for (std::size_t k = 0; k < knots.size(); ++k) {
     const double x = knots[k];
-    const bool at = sided_degree(term, x, Side::left) > 0.0 ||
-                    sided_degree(term, x, Side::right) > 0.0 ||
-                    sided_degree(term, x, Side::larger) > 0.0;
-    const bool piece_before = right_of_last || (k > 0 && sided_degree(term, x, Side::left) > 0.0);
-    right_of_last = sided_degree(term, x, Side::right) > 0.0;
-    const bool piece_after = k + 1 < knots.size() &&
-                             (right_of_last || sided_degree(term, knots[k + 1], Side::left) > 0.0);
+    const bool left = sided_degree(term, x, Side::left) > 0.0;
+    const bool right = sided_degree(term, x, Side::right) > 0.0;
+    const bool at = left || right || sided_degree(term, x, Side::larger) > 0.0;
+    const bool piece_before = right_of_last || (k > 0 && left);
+    const bool piece_after =
+        k + 1 < knots.size() && (right || sided_degree(term, knots[k + 1], Side::left) > 0.0);
+    right_of_last = right;
     if (at || piece_after) {
       span.from = std::min(span.from, x);
     }
@@ -648,32 +647,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
 } // namespace
 
 double term_degree(const Term &term, double x) noexcept {
-  const std::vector<TermPoint> &points = term.points;
-  // A term of a few corners is searched from its first: each query of a
-  // rule file takes every input term's degree.
-  constexpr std::size_t searched_in_turn = 8;
-  if (points.size() > searched_in_turn || term.singleton || points.empty() || std::isnan(x)) {
-    return sided_degree(term, x, Side::larger);
-  }
-  const TermPoint *const p = points.data();
-  if (x < p[0].x) {
-    return p[0].y;
-  }
-  if (x > points.back().x) {
-    return points.back().y;
-  }
-  std::size_t i = 0;
-  while (p[i].x < x) {
-    ++i;
-  }
-  if (p[i].x != x) {
-    return piece_degree(p[i - 1], p[i], x);
-  }
-  double larger = p[i].y;
-  for (; i + 1 < points.size() && p[i + 1].x == x; ++i) {
-    larger = std::max(larger, p[i + 1].y);
-  }
-  return larger;
+  return sided_degree(term, x, Side::larger);
 }
 
 double corners_area(std::span<const SetCorner> corners) noexcept {

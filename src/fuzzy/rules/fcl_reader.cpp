@@ -947,21 +947,16 @@ bool resolve_condition(Parser &p, const RawRule &raw, ControllerRule &rule) {
   Controller &c = p.controller;
   rule.first_node = c.nodes.size();
   bool good = true;
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
   for (const RawNode &node : raw.nodes) {
     if (node.step == ConditionStep::is) {
       const std::optional<Resolved> r = resolve(p, raw.tests[node.is], false);
       good = good && r.has_value();
       c.nodes.push_back({ConditionStep::is, r ? r->variable : 0, r ? r->term : 0});
-      deepest = std::max(deepest, ++depth);
     } else {
       c.nodes.push_back({node.step});
-      depth -= node.step == ConditionStep::negate ? 0 : 1;
     }
   }
   rule.node_count = c.nodes.size() - rule.first_node;
-  c.deepest_condition = std::max(c.deepest_condition, deepest);
   return good;
 }
 
