@@ -104,18 +104,72 @@ double combined(ConditionOp::Kind kind, double a, double b) noexcept {
   }
 }
 
+template <ConditionOp::Kind kind>
+double folded_over(const double *degrees, const std::size_t *terms, std::size_t count) noexcept {
+  double folded = degrees[terms[0]];
+  for (std::size_t i = 1; i < count; ++i) {
+    folded = combined(kind, folded, degrees[terms[i]]);
+  }
+  return folded;
+}
+
+// A folded condition's degree, its operator chosen once for the whole loop.
+double chain_degree(const RuleCondition &chain, const double *degrees,
+                    const std::size_t *terms) noexcept {
+  using enum ConditionOp::Kind;
+  switch (chain.kind) {
+  case min:
+    return folded_over<min>(degrees, terms, chain.count);
+  case prod:
+    return folded_over<prod>(degrees, terms, chain.count);
+  case bdif:
+    return folded_over<bdif>(degrees, terms, chain.count);
+  case max:
+    return folded_over<max>(degrees, terms, chain.count);
+  case asum:
+    return folded_over<asum>(degrees, terms, chain.count);
+  case bsum:
+    return folded_over<bsum>(degrees, terms, chain.count);
+  default:
+    return degrees[terms[0]];
+  }
+}
+
+// Any condition, by its steps; the stack is as deep as the deepest
+// condition, which make_scratch measured.
+double stepped_degree(std::span<const ConditionOp> ops, const double *degrees,
+                      double *stack) noexcept {
+  std::size_t top = 0;
+  for (const ConditionOp &op : ops) {
+    using enum ConditionOp::Kind;
+    switch (op.kind) {
+    case degree:
+      stack[top++] = degrees[op.index];
+      continue;
+    case negate:
+      stack[top - 1] = 1.0 - stack[top - 1];
+      continue;
+    default:
+      break;
+    }
+    --top;
+    stack[top - 1] = combined(op.kind, stack[top - 1], stack[top]);
+  }
+  return stack[0];
+}
+
 double activate(Activation activation, double degree, double strength) noexcept {
   return activation == Activation::min ? fuzzy_min(degree, strength) : strength * degree;
 }
 
-// Calls take(rule, term) for each consequent of a rule that fires, in the
-// list's order.
+// Calls take(rule, term, activation) for each consequent of a rule that
+// fires, in the list's order.
 template <typename Take>
 void for_each_fired(std::span<const OutputConsequent> consequents,
                     std::span<const double> strengths, Take take) {
   for (const OutputConsequent &c : consequents) {
     if (strengths[c.rule] > 0.0) {
-      take(c.rule, c.term);
+      take(c.rule, c.term, c.activation);
     }
   }
 }
@@ -384,27 +438,32 @@ std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier
 
 // Σ w x / Σ w over the singletons, each w its rules' activations of it
 // accumulated in the rules' order, as gathering them would; no set is made.
-std::optional<double> singleton_centroid(const Controller &controller, std::size_t output,
+// `positions` holds each term's x, and is empty where a term is no singleton.
+std::optional<double> singleton_centroid(const ControllerOutput &out,
+                                         std::span<const double> positions,
                                          std::span<const double> strengths,
                                          std::span<const OutputConsequent> by_rule,
                                          std::vector<double> &w) noexcept {
-  const ControllerOutput &out = controller.outputs[output];
+  if (positions.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t terms = positions.size();
+  double *const weight = w.data();
+  for (std::size_t t = 0; t < terms; ++t) {
+    weight[t] = 0.0;
+  }
   const bool max = out.accumulation == Accumulation::max;
-  w.assign(out.variable.terms.size(), 0.0);
-  for_each_fired(by_rule, strengths, [&](std::size_t r, std::size_t term) {
-    const double mui = activate(controller.rules[r].activation, 1.0, strengths[r]);
-    w[term] = max ? fuzzy_max(w[term], mui) : w[term] + mui;
+  for_each_fired(by_rule, strengths, [&](std::size_t r, std::size_t term, Activation activation) {
+    const double mui = activate(activation, 1.0, strengths[r]);
+    weight[term] = max ? fuzzy_max(weight[term], mui) : weight[term] + mui;
   });
+  const bool bounded = out.accumulation == Accumulation::bsum;
   double weighted = 0.0;
   double weights = 0.0;
-  for (std::size_t t = 0; t < out.variable.terms.size(); ++t) {
-    const Term &term = out.variable.terms[t];
-    if (!term.singleton) {
-      return std::nullopt;
-    }
-    const double weight = out.accumulation == Accumulation::bsum ? std::min(1.0, w[t]) : w[t];
-    weighted += weight * term.points.front().x;
-    weights += weight;
+  for (std::size_t t = 0; t < terms; ++t) {
+    const double v = bounded ? std::min(1.0, weight[t]) : weight[t];
+    weighted += v * positions[t];
+    weights += v;
   }
   if (!(weights > 0.0)) {
     return std::nullopt;
@@ -736,20 +795,45 @@ std::size_t deepest_condition(const Controller &controller) noexcept {
   return deepest;
 }
 
+// The rule's steps as a fold where they are `a`, or `a b op`, `c op`, ... with
+// one operator throughout: the same operations in the same order.
+RuleCondition condition_of(const ControllerRule &rule, std::size_t first,
+                           std::span<const ConditionOp> ops, std::vector<std::size_t> &terms) {
+  using enum ConditionOp::Kind;
+  const RuleCondition stepped{false, degree, first, ops.size(), rule.weight};
+  if (ops.empty() || ops.size() % 2 == 0 || ops[0].kind != degree) {
+    return stepped;
+  }
+  const ConditionOp::Kind kind = ops.size() > 1 ? ops[2].kind : degree;
+  for (std::size_t i = 1; i < ops.size(); i += 2) {
+    if (ops[i].kind != degree || ops[i + 1].kind != kind || kind == degree || kind == negate) {
+      return stepped;
+    }
+  }
+  const RuleCondition folded{true, kind, terms.size(), ops.size() / 2 + 1, rule.weight};
+  terms.push_back(ops[0].index);
+  for (std::size_t i = 1; i < ops.size(); i += 2) {
+    terms.push_back(ops[i].index);
+  }
+  return folded;
+}
+
 void add_conditions(const Controller &controller, ControllerScratch &scratch) {
   scratch.stack.assign(deepest_condition(controller), 0.0);
   for (const ControllerVariable &input : controller.inputs) {
     scratch.first_term.push_back(scratch.input_degrees.size());
     scratch.input_degrees.resize(scratch.input_degrees.size() + input.terms.size());
+    scratch.input_tables.push_back(make_input_table(input));
   }
   for (const ControllerRule &rule : controller.rules) {
-    scratch.first_op.push_back(scratch.condition_ops.size());
+    const std::size_t first = scratch.condition_ops.size();
     for (std::size_t n = 0; n < rule.node_count; ++n) {
       scratch.condition_ops.push_back(
           condition_op(rule, controller.nodes[rule.first_node + n], scratch.first_term));
     }
+    scratch.conditions.push_back(condition_of(
+        rule, first, std::span(scratch.condition_ops).subspan(first), scratch.chain_terms));
   }
-  scratch.first_op.push_back(scratch.condition_ops.size());
 }
 
 void add_consequents(const Controller &controller, ControllerScratch &scratch) {
@@ -776,6 +860,13 @@ void add_consequents(const Controller &controller, ControllerScratch &scratch) {
 // What of an output's set the file alone fixes: its knots, where each term is
 // live, and each term's degrees at the knots.
 void add_fixed_parts(const ControllerOutput &out, ControllerScratch &scratch) {
+  std::vector<double> &positions = scratch.singleton_positions.emplace_back();
+  if (std::all_of(out.variable.terms.begin(), out.variable.terms.end(),
+                  [](const Term &t) { return t.singleton; })) {
+    for (const Term &term : out.variable.terms) {
+      positions.push_back(term.points.front().x);
+    }
+  }
   const std::vector<double> &fixed = scratch.fixed_knots.emplace_back(knots_of(out));
   std::vector<LiveSpan> &spans = scratch.live_spans.emplace_back();
   for (const Term &term : out.variable.terms) {
@@ -821,7 +912,7 @@ void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) 
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
-  scratch.term_weights.reserve(most_terms);
+  scratch.term_weights.resize(most_terms);
   scratch.cursor.reserve(most_activated);
   for (KnotRow &row : scratch.rows) {
     row.left.reserve(most_activated);
@@ -849,12 +940,16 @@ ControllerScratch make_scratch(const Controller &controller) {
 
 bool rule_strengths(const Controller &controller, std::span<const double> inputs,
                     std::span<double> strengths, ControllerScratch &scratch) noexcept {
-  for (std::size_t i = 0; i < controller.inputs.size(); ++i) {
-    if (i >= inputs.size() || !within_variable(controller.inputs[i], inputs[i])) {
-      return false;
-    }
+  const std::size_t input_count = controller.inputs.size();
+  if (inputs.size() < input_count) {
+    return false;
   }
   if (controller.builtin) {
+    for (std::size_t i = 0; i < input_count; ++i) {
+      if (!within_variable(controller.inputs[i], inputs[i])) {
+        return false;
+      }
+    }
     // The built-in's own sets give the same doubles, without the walk below.
     const Strengths w = fuzzy::rule_strengths(inputs[0], inputs[1]);
     strengths[0] = w.rule1;
@@ -863,35 +958,23 @@ bool rule_strengths(const Controller &controller, std::span<const double> inputs
   }
   // Each input's degree in each of its terms, once: the rules name the same
   // few terms many times over.
-  std::vector<double> &degrees = scratch.input_degrees;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < controller.inputs.size(); ++i) {
-    for (const Term &term : controller.inputs[i].terms) {
-      degrees[at++] = term_degree(term, inputs[i]);
+  double *const degrees = scratch.input_degrees.data();
+  for (std::size_t i = 0; i < input_count; ++i) {
+    if (!within_variable(controller.inputs[i], inputs[i])) {
+      return false;
     }
+    input_degrees(scratch.input_tables[i], controller.inputs[i], inputs[i],
+                  degrees + scratch.first_term[i]);
   }
-  // The stack is as deep as the deepest condition, which make_scratch measured.
-  double *const stack = scratch.stack.data();
-  const ConditionOp *op = scratch.condition_ops.data();
-  for (std::size_t r = 0; r < controller.rules.size(); ++r) {
-    const ConditionOp *const end = scratch.condition_ops.data() + scratch.first_op[r + 1];
-    std::size_t top = 0;
-    for (; op != end; ++op) {
-      using enum ConditionOp::Kind;
-      switch (op->kind) {
-      case degree:
-        stack[top++] = degrees[op->index];
-        continue;
-      case negate:
-        stack[top - 1] = 1.0 - stack[top - 1];
-        continue;
-      default:
-        break;
-      }
-      --top;
-      stack[top - 1] = combined(op->kind, stack[top - 1], stack[top]);
-    }
-    strengths[r] = stack[0] * controller.rules[r].weight;
+  const std::size_t *const chain_terms = scratch.chain_terms.data();
+  const ConditionOp *const ops = scratch.condition_ops.data();
+  const std::size_t rule_count = scratch.conditions.size();
+  for (std::size_t r = 0; r < rule_count; ++r) {
+    const RuleCondition &c = scratch.conditions[r];
+    const double degree =
+        c.folded ? chain_degree(c, degrees, chain_terms + c.first)
+                 : stepped_degree({ops + c.first, c.count}, degrees, scratch.stack.data());
+    strengths[r] = degree * c.weight;
   }
   return true;
 }
@@ -974,8 +1057,8 @@ std::optional<double> crisp_output(const Controller &controller, std::size_t out
     value = chosen == Defuzzifier::cog ? nearest_centroid(strengths[0], strengths[1])
                                        : nearest_bisector(strengths[0], strengths[1]);
   } else if (chosen == Defuzzifier::cogs) {
-    value = singleton_centroid(controller, output, strengths, scratch.by_rule[output],
-                               scratch.term_weights);
+    value = singleton_centroid(out, scratch.singleton_positions[output], strengths,
+                               scratch.by_rule[output], scratch.term_weights);
   } else {
     output_corners(controller, output, strengths, scratch);
     if (scratch.corners.empty()) {

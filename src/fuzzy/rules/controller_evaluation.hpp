@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzzy/rules/controller.hpp"
+#include "fuzzy/rules/input_degrees.hpp"
 
 namespace fuzzy {
 
@@ -29,6 +30,17 @@ bool within_variable(const ControllerVariable &variable, double x) noexcept;
 struct ConditionOp {
   enum class Kind : unsigned char { degree, negate, min, prod, bdif, max, asum, bsum } kind;
   std::size_t index; // with `degree`
+};
+
+// A rule as a query evaluates it. Where its condition is one operator over
+// its terms, left to right (`a AND b AND c`, or a lone `a`), the degrees are
+// folded in a loop; any other condition runs its steps.
+struct RuleCondition {
+  bool folded;
+  ConditionOp::Kind kind; // folded, the operator, with two terms or more
+  std::size_t first;      // folded, into chain_terms; else into condition_ops
+  std::size_t count;
+  double weight; // the rule's WITH
 };
 
 // A rule's consequent on one output, as a query walks them.
@@ -81,15 +93,19 @@ struct KnotRow {
 // few million; the buffers of a larger rule base grow with the sets they
 // meet, which is why the calls that fill them may throw std::bad_alloc.
 struct ControllerScratch {
-  std::vector<double> stack;              // a condition's operands
-  std::vector<double> input_degrees;      // each input's degree in each of its terms
-  std::vector<std::size_t> first_term;    // where each input's degrees begin
-  std::vector<ConditionOp> condition_ops; // every rule's condition, one after another
-  std::vector<std::size_t> first_op;      // where each rule's begin, and one past the last
-  std::vector<ActivatedTerm> activated;   // of one output
-  std::vector<double> term_weights;       // each singleton's, for COGS
-  std::vector<double> knots;              // where each activated term is linear
-  std::vector<double> cuts;               // of the terms by MIN activations
+  std::vector<double> stack;                  // a condition's operands
+  std::vector<double> input_degrees;          // each input's degree in each of its terms
+  std::vector<std::size_t> first_term;        // where each input's degrees begin
+  std::vector<ConditionOp> condition_ops;     // every rule's condition, one after another
+  std::vector<InputDegreeTable> input_tables; // each input's
+  std::vector<RuleCondition> conditions;      // each rule's
+  std::vector<std::size_t> chain_terms;       // the folded conditions' degrees, as indices
+  std::vector<ActivatedTerm> activated;       // of one output
+  std::vector<double> term_weights;           // each singleton's, for COGS
+  // Each output's singletons' x, for COGS; none where a term is no singleton.
+  std::vector<std::vector<double>> singleton_positions;
+  std::vector<double> knots; // where each activated term is linear
+  std::vector<double> cuts;  // of the terms by MIN activations
   // For each output, what of its knots the file alone fixes: its domain's
   // ends and every term's corners within, sorted and each once.
   std::vector<std::vector<double>> fixed_knots;

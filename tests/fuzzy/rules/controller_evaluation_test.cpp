@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,47 @@ TEST(ControllerEvaluation, EachOperatorToItsFraction) {
         evaluate(controller_text(c.block, "TERM one := (0, 1) (4, 1);"), {c.a, c.b});
     EXPECT_EQ(e.strengths[0], c.strength) << c.block << " at " << c.a << ", " << c.b;
   }
+}
+
+// Products and sums of three degrees round differently as they are grouped:
+// each rule's strength is its own grouping's, in the order the file writes.
+TEST(ControllerEvaluation, EachConditionGroupsAsWritten) {
+  const std::string rules = "AND : PROD; OR : ASUM;"
+                            "RULE 1 : IF a IS up AND b IS up AND a IS down THEN z IS one;"
+                            "RULE 2 : IF a IS up AND (b IS up AND a IS down) THEN z IS one;"
+                            "RULE 3 : IF a IS up OR b IS down OR b IS up THEN z IS one;"
+                            "RULE 4 : IF a IS up OR (b IS down OR b IS up) THEN z IS one;"
+                            "RULE 5 : IF b IS down AND a IS up OR a IS down THEN z IS one;"
+                            "RULE 6 : IF b IS down THEN z IS one WITH 0.3;"
+                            "RULE 7 : IF NOT b IS down AND a IS down AND a IS up THEN z IS one;";
+  const fuzzy::RuleFileReading reading =
+      fuzzy::read_rule_text(controller_text(rules, "TERM one := (0, 1) (4, 1);"));
+  ASSERT_TRUE(reading.errors.empty());
+  fuzzy::ControllerScratch scratch = fuzzy::make_scratch(reading.controller);
+  std::vector<double> strengths(7);
+  const auto asum = [](double x, double y) { return x + y - x * y; };
+  std::mt19937_64 generator(5);
+  std::uniform_real_distribution<double> uniform(0.0, 4.0);
+  bool groupings_differ = false;
+  for (int i = 0; i < 2000; ++i) {
+    const std::vector<double> inputs{uniform(generator), uniform(generator)};
+    ASSERT_TRUE(fuzzy::rule_strengths(reading.controller, inputs, strengths, scratch));
+    const fuzzy::ControllerVariable &a = reading.controller.inputs[0];
+    const fuzzy::ControllerVariable &b = reading.controller.inputs[1];
+    const double ua = fuzzy::term_degree(a.terms[0], inputs[0]);
+    const double da = fuzzy::term_degree(a.terms[1], inputs[0]);
+    const double ub = fuzzy::term_degree(b.terms[0], inputs[1]);
+    const double db = fuzzy::term_degree(b.terms[1], inputs[1]);
+    const std::vector<double> expected{
+        (ua * ub) * da,    ua * (ub * da), asum(asum(ua, db), ub), asum(ua, asum(db, ub)),
+        asum(db * ua, da), db * 0.3,       ((1.0 - db) * da) * ua};
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      ASSERT_EQ(strengths[r], expected[r])
+          << "rule " << r + 1 << " at " << inputs[0] << ", " << inputs[1];
+    }
+    groupings_differ = groupings_differ || expected[0] != expected[1] || expected[2] != expected[3];
+  }
+  EXPECT_TRUE(groupings_differ); // else the test could not tell the groupings apart
 }
 
 TEST(ControllerEvaluation, AValueOutsideItsRangeHasNoStrengths) {

@@ -1,0 +1,109 @@
+// An input's degrees from its table, against each term's own degree: the same
+// doubles at every corner, an ulp either side of it, between and beyond.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "fuzzy/rules/controller_evaluation.hpp"
+#include "fuzzy/rules/input_degrees.hpp"
+
+namespace {
+
+using fuzzy::ControllerVariable;
+using fuzzy::Term;
+
+// Shoulders, a triangle, a plateau, vertical edges (one of three corners), a
+// singleton, a lone corner and a term with none, overlapping one another.
+ControllerVariable many_shapes() {
+  ControllerVariable v{"v", true, -2.0, 12.0, {}};
+  v.terms = {
+      Term{"left shoulder", {{0, 1}, {3, 0}}, false},
+      Term{"triangle", {{1, 0}, {4, 1}, {7, 0}}, false},
+      Term{"plateau", {{2, 0}, {3, 0.75}, {6, 0.75}, {8.5, 0}}, false},
+      Term{"edges", {{3, 0}, {3, 0.3}, {5, 0.9}, {5, 0.2}, {5, 0.6}, {9, 0}}, false},
+      Term{"rising edge", {{6, 0}, {6, 1}, {10, 1}}, false},
+      Term{"right shoulder", {{7, 0.1}, {11, 1}}, false},
+      Term{"singleton", {{4, 1}}, true},
+      Term{"lone corner", {{5.5, 0.4}}, false},
+      Term{"no corners", {}, false},
+  };
+  return v;
+}
+
+// Every corner, an ulp either side, the midpoints, and far beyond.
+std::vector<double> probes(const ControllerVariable &v) {
+  std::vector<double> xs{-1e300, -2.0, -0.0, 0.0, 12.0, 1e300};
+  for (const Term &term : v.terms) {
+    for (const fuzzy::TermPoint &p : term.points) {
+      xs.insert(xs.end(), {p.x, std::nextafter(p.x, -HUGE_VAL), std::nextafter(p.x, HUGE_VAL),
+                           p.x + 0.25, p.x + 0.5, p.x - 0.375});
+    }
+  }
+  std::mt19937_64 generator(1);
+  std::uniform_real_distribution<double> uniform(-2.0, 12.0);
+  for (int i = 0; i < 2000; ++i) {
+    xs.push_back(uniform(generator));
+  }
+  return xs;
+}
+
+void expect_term_degrees(const ControllerVariable &v, const fuzzy::InputDegreeTable &table) {
+  std::vector<double> degrees(v.terms.size());
+  for (const double x : probes(v)) {
+    fuzzy::input_degrees(table, v, x, degrees.data());
+    for (std::size_t t = 0; t < v.terms.size(); ++t) {
+      const double expected = fuzzy::term_degree(v.terms[t], x);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(degrees[t]), std::bit_cast<std::uint64_t>(expected))
+          << v.terms[t].name << " at " << x << ": " << degrees[t] << ", not " << expected;
+    }
+  }
+}
+
+TEST(InputDegrees, TheTableGivesEachTermsOwnDegree) {
+  const ControllerVariable v = many_shapes();
+  const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
+  ASSERT_TRUE(table.tabled);
+  expect_term_degrees(v, table);
+}
+
+TEST(InputDegrees, OneTermAloneAndItsStretches) {
+  // Two breaks: below, at, between, at and above each find their row.
+  const ControllerVariable v{"v", false, 0, 0, {Term{"t", {{1, 0.25}, {3, 0.75}}, false}}};
+  const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
+  ASSERT_TRUE(table.tabled);
+  ASSERT_EQ(table.breaks, (std::vector<double>{1, 3}));
+  double degree = -1.0;
+  for (const auto &[x, expected] : std::vector<std::pair<double, double>>{
+           {0.0, 0.25}, {1.0, 0.25}, {2.0, 0.5}, {3.0, 0.75}, {4.0, 0.75}}) {
+    fuzzy::input_degrees(table, v, x, &degree);
+    EXPECT_EQ(degree, expected) << x;
+  }
+}
+
+TEST(InputDegrees, AnInputTooLargeToTableIsSearchedTermByTerm) {
+  // 300 terms of 500 corners each: a table of 300 * 1001 rows would pass the bound.
+  ControllerVariable v{"v", false, 0, 0, {}};
+  for (int t = 0; t < 300; ++t) {
+    Term term{"t", {}, false};
+    for (int c = 0; c < 500; ++c) {
+      const double x = c + t / 300.0;
+      term.points.push_back({x, (c + t) % 3 == 0 ? 1.0 : 0.25 * ((c * 7 + t) % 4)});
+    }
+    v.terms.push_back(term);
+  }
+  const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
+  EXPECT_FALSE(table.tabled);
+  std::vector<double> degrees(v.terms.size());
+  for (const double x : {-1.0, 0.0, 17.5, 123.456, 499.9, 600.0}) {
+    fuzzy::input_degrees(table, v, x, degrees.data());
+    for (std::size_t t = 0; t < v.terms.size(); ++t) {
+      ASSERT_EQ(degrees[t], fuzzy::term_degree(v.terms[t], x)) << t << " at " << x;
+    }
+  }
+}
+
+} // namespace
