@@ -124,8 +124,7 @@ double crisp_value(const RuleBase &rule_base, std::size_t output, std::span<cons
   }
   const std::optional<fuzzy::Defuzzifier> chosen =
       method ? std::optional<fuzzy::Defuzzifier>(as_defuzzifier(*method)) : std::nullopt;
-  return fuzzy::crisp_output(rule_base.controller, output, strengths, chosen, scratch)
-      .value_or(nan);
+  return fuzzy::crisp_output_value(rule_base.controller, output, strengths, chosen, scratch);
 }
 
 void RuleBaseDeleter::operator()(const RuleBase *rule_base) const noexcept { delete rule_base; }

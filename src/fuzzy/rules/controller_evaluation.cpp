@@ -382,7 +382,12 @@ double twice_area(std::span<const SetCorner> corners) noexcept {
   return sum;
 }
 
-std::optional<double> centroid(std::span<const SetCorner> corners) noexcept {
+// What the methods below return where B gives no value: no area, or no
+// height. A value is never NaN otherwise, and a plain double comes back in a
+// register where an optional would pass through memory.
+constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
+
+double centroid(std::span<const SetCorner> corners) noexcept {
   double moment = 0.0;
   double area = 0.0; // twice_area's sum, in one pass with the moment's
   for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
@@ -390,7 +395,7 @@ std::optional<double> centroid(std::span<const SetCorner> corners) noexcept {
     area += twice_piece_area(corners[i], corners[i + 1]);
   }
   if (!(area > 0.0)) {
-    return std::nullopt;
+    return no_value;
   }
   return moment / (3.0 * area);
 }
@@ -404,10 +409,10 @@ double run_to_area(const SetCorner &left, const SetCorner &right, double area) n
   return std::clamp(t, 0.0, right.x - left.x);
 }
 
-std::optional<double> bisector(std::span<const SetCorner> corners) noexcept {
+double bisector(std::span<const SetCorner> corners) noexcept {
   const double whole = twice_area(corners) / 2.0;
   if (!(whole > 0.0)) {
-    return std::nullopt;
+    return no_value;
   }
   const double half = whole / 2.0;
   double before = 0.0;
@@ -421,10 +426,10 @@ std::optional<double> bisector(std::span<const SetCorner> corners) noexcept {
   return corners.back().x;
 }
 
-std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier method) noexcept {
+double by_maximum(std::span<const SetCorner> corners, Defuzzifier method) noexcept {
   const SetHeight h = corners_height(corners);
   if (!(h.mui > 0.0)) {
-    return std::nullopt;
+    return no_value;
   }
   switch (method) {
   case Defuzzifier::lm:
@@ -439,13 +444,12 @@ std::optional<double> by_maximum(std::span<const SetCorner> corners, Defuzzifier
 // Σ w x / Σ w over the singletons, each w its rules' activations of it
 // accumulated in the rules' order, as gathering them would; no set is made.
 // `positions` holds each term's x, and is empty where a term is no singleton.
-std::optional<double> singleton_centroid(const ControllerOutput &out,
-                                         std::span<const double> positions,
-                                         std::span<const double> strengths,
-                                         std::span<const OutputConsequent> by_rule,
-                                         std::vector<double> &w) noexcept {
+double singleton_centroid(const ControllerOutput &out, std::span<const double> positions,
+                          std::span<const double> strengths,
+                          std::span<const OutputConsequent> by_rule,
+                          std::vector<double> &w) noexcept {
   if (positions.empty()) {
-    return std::nullopt;
+    return no_value;
   }
   const std::size_t terms = positions.size();
   double *const weight = w.data();
@@ -466,7 +470,7 @@ std::optional<double> singleton_centroid(const ControllerOutput &out,
     weights += v;
   }
   if (!(weights > 0.0)) {
-    return std::nullopt;
+    return no_value;
   }
   return weighted / weights;
 }
@@ -822,7 +826,8 @@ void add_conditions(const Controller &controller, ControllerScratch &scratch) {
   scratch.stack.assign(deepest_condition(controller), 0.0);
   for (const ControllerVariable &input : controller.inputs) {
     scratch.first_term.push_back(scratch.input_degrees.size());
-    scratch.input_degrees.resize(scratch.input_degrees.size() + input.terms.size());
+    // With a spare degree after each input's, for its table's padding.
+    scratch.input_degrees.resize(scratch.input_degrees.size() + input.terms.size() + 1);
     scratch.input_tables.push_back(make_input_table(input));
   }
   for (const ControllerRule &rule : controller.rules) {
@@ -1039,44 +1044,55 @@ double output_degree(const Controller &controller, std::size_t output,
   return mui / scratch.normalised_by;
 }
 
-std::optional<double> crisp_output(const Controller &controller, std::size_t output,
-                                   std::span<const double> strengths,
-                                   std::optional<Defuzzifier> method, ControllerScratch &scratch) {
+namespace {
+
+// The value where there is one, else the output's DEFAULT, NaN for NC.
+double or_default(double value, const ControllerOutput &out) noexcept {
+  if (!std::isnan(value) || !out.has_default) {
+    return value;
+  }
+  return out.default_value;
+}
+
+double by_corners(std::span<const SetCorner> corners, Defuzzifier method) noexcept {
+  switch (method) {
+  case Defuzzifier::cog:
+    return centroid(corners);
+  case Defuzzifier::coa:
+    return bisector(corners);
+  default:
+    return by_maximum(corners, method);
+  }
+}
+
+} // namespace
+
+double crisp_output_value(const Controller &controller, std::size_t output,
+                          std::span<const double> strengths, std::optional<Defuzzifier> method,
+                          ControllerScratch &scratch) {
   const ControllerOutput &out = controller.outputs[output];
   const Defuzzifier chosen = method.value_or(out.method);
-  const std::optional<double> fallback =
-      out.has_default ? std::optional<double>(out.default_value) : std::nullopt;
   const std::vector<OutputConsequent> &consequents = scratch.by_rule[output];
   if (std::none_of(consequents.begin(), consequents.end(),
                    [&](const OutputConsequent &c) { return strengths[c.rule] > 0.0; })) {
-    return fallback;
+    return or_default(no_value, out);
   }
-  std::optional<double> value;
   if (controller.builtin && (chosen == Defuzzifier::cog || chosen == Defuzzifier::coa)) {
     // Two strengths decide B, and its values come nearest to the exact ones.
-    value = chosen == Defuzzifier::cog ? nearest_centroid(strengths[0], strengths[1])
-                                       : nearest_bisector(strengths[0], strengths[1]);
-  } else if (chosen == Defuzzifier::cogs) {
-    value = singleton_centroid(out, scratch.singleton_positions[output], strengths,
-                               scratch.by_rule[output], scratch.term_weights);
-  } else {
-    output_corners(controller, output, strengths, scratch);
-    if (scratch.corners.empty()) {
-      return fallback;
-    }
-    switch (chosen) {
-    case Defuzzifier::cog:
-      value = centroid(scratch.corners);
-      break;
-    case Defuzzifier::coa:
-      value = bisector(scratch.corners);
-      break;
-    default:
-      value = by_maximum(scratch.corners, chosen);
-      break;
-    }
+    return or_default(chosen == Defuzzifier::cog ? nearest_centroid(strengths[0], strengths[1])
+                                                 : nearest_bisector(strengths[0], strengths[1]),
+                      out);
   }
-  return value ? value : fallback;
+  if (chosen == Defuzzifier::cogs) {
+    return or_default(singleton_centroid(out, scratch.singleton_positions[output], strengths,
+                                         consequents, scratch.term_weights),
+                      out);
+  }
+  output_corners(controller, output, strengths, scratch);
+  if (scratch.corners.empty()) {
+    return or_default(no_value, out);
+  }
+  return or_default(by_corners(scratch.corners, chosen), out);
 }
 
 } // namespace fuzzy

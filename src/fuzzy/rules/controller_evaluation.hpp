@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -157,10 +158,21 @@ struct SetHeight {
 SetHeight corners_height(std::span<const SetCorner> corners) noexcept;
 
 // The output's crisp value by a method (its own where none is given): its
-// DEFAULT where no rule fires or B has no area, none for NC.
-std::optional<double> crisp_output(const Controller &controller, std::size_t output,
-                                   std::span<const double> strengths,
-                                   std::optional<Defuzzifier> method, ControllerScratch &scratch);
+// DEFAULT where no rule fires or B has no area, NaN for NC. A DEFAULT is
+// finite, so NaN is never a value. A double, not an optional: GCC returns an
+// optional<double> through memory, a stall on each query.
+double crisp_output_value(const Controller &controller, std::size_t output,
+                          std::span<const double> strengths, std::optional<Defuzzifier> method,
+                          ControllerScratch &scratch);
+
+// The same, none for NC.
+inline std::optional<double> crisp_output(const Controller &controller, std::size_t output,
+                                          std::span<const double> strengths,
+                                          std::optional<Defuzzifier> method,
+                                          ControllerScratch &scratch) {
+  const double value = crisp_output_value(controller, output, strengths, method, scratch);
+  return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+}
 
 // The output's domain: its RANGE, or the span of its terms' corners.
 struct Domain {

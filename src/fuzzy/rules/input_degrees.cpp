@@ -1,6 +1,7 @@
 #include "fuzzy/rules/input_degrees.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "fuzzy/rules/controller_evaluation.hpp"
@@ -34,7 +35,15 @@ std::optional<TermPiece> piece_on_stretch(const Term &term, std::optional<double
     constant = first == points.begin() ? points.front().y : points.back().y;
     return std::nullopt;
   }
-  return piece_between(*(first - 1), *first);
+  const TermPoint &p = *(first - 1);
+  const TermPoint &q = *first;
+  // On a level piece of finite width, x - p.x is finite and the drop 0: the
+  // degree is p.y itself.
+  if (p.y == q.y && std::isfinite(q.x - p.x)) {
+    constant = p.y;
+    return std::nullopt;
+  }
+  return piece_between(p, q);
 }
 
 std::vector<double> breaks_of(const ControllerVariable &input) {
@@ -49,8 +58,11 @@ std::vector<double> breaks_of(const ControllerVariable &input) {
   return breaks;
 }
 
-void add_stretch(const ControllerVariable &input, std::optional<double> upper,
+// A stretch's row of constants, and its live pieces, their count made up to
+// `live` with pieces that write 0 to the spare degree.
+void add_stretch(const ControllerVariable &input, std::optional<double> upper, std::size_t live,
                  InputDegreeTable &table) {
+  const std::size_t first = table.live.size();
   for (std::size_t t = 0; t < input.terms.size(); ++t) {
     double constant = 0.0;
     if (const std::optional<TermPiece> piece = piece_on_stretch(input.terms[t], upper, constant)) {
@@ -58,7 +70,25 @@ void add_stretch(const ControllerVariable &input, std::optional<double> upper,
     }
     table.rows.push_back(constant);
   }
-  table.first_live.push_back(table.live.size());
+  while (table.live.size() < first + live) {
+    table.live.push_back({input.terms.size(), {0.0, 0.0, 0.0, 1.0}});
+  }
+}
+
+// The most live pieces on one stretch.
+std::size_t most_live(const ControllerVariable &input, std::span<const double> breaks) noexcept {
+  std::size_t most = 0;
+  for (std::size_t k = 0; k <= breaks.size(); ++k) {
+    const std::optional<double> upper =
+        k < breaks.size() ? std::optional<double>(breaks[k]) : std::nullopt;
+    std::size_t live = 0;
+    for (const Term &term : input.terms) {
+      double constant = 0.0;
+      live += piece_on_stretch(term, upper, constant) ? std::size_t{1} : std::size_t{0};
+    }
+    most = std::max(most, live);
+  }
+  return most;
 }
 
 } // namespace
@@ -74,15 +104,16 @@ InputDegreeTable make_input_table(const ControllerVariable &input) {
     table.breaks.clear();
     return table;
   }
+  table.live_per_stretch = most_live(input, table.breaks);
   table.rows.reserve(rows * input.terms.size());
-  table.first_live.push_back(0);
+  table.live.reserve((table.breaks.size() + 1) * table.live_per_stretch);
   for (const double b : table.breaks) {
-    add_stretch(input, b, table);
+    add_stretch(input, b, table.live_per_stretch, table);
     for (const Term &term : input.terms) {
       table.rows.push_back(term_degree(term, b));
     }
   }
-  add_stretch(input, std::nullopt, table);
+  add_stretch(input, std::nullopt, table.live_per_stretch, table);
   table.tabled = true;
   return table;
 }
@@ -98,7 +129,15 @@ void input_degrees(const InputDegreeTable &table, const ControllerVariable &inpu
   }
   const double *const breaks = table.breaks.data();
   const std::size_t count = table.breaks.size();
-  const auto k = static_cast<std::size_t>(std::lower_bound(breaks, breaks + count, x) - breaks);
+  // A few breaks are counted with no branch to mispredict; many are searched.
+  std::size_t k = 0;
+  if (count <= 16) {
+    for (std::size_t i = 0; i < count; ++i) {
+      k += breaks[i] < x ? std::size_t{1} : std::size_t{0};
+    }
+  } else {
+    k = static_cast<std::size_t>(std::lower_bound(breaks, breaks + count, x) - breaks);
+  }
   const bool at_break = k < count && breaks[k] == x;
   const double *const row = table.rows.data() + (2 * k + (at_break ? 1 : 0)) * terms;
   for (std::size_t t = 0; t < terms; ++t) {
@@ -107,8 +146,9 @@ void input_degrees(const InputDegreeTable &table, const ControllerVariable &inpu
   if (at_break) {
     return;
   }
-  const LivePiece *const end = table.live.data() + table.first_live[k + 1];
-  for (const LivePiece *l = table.live.data() + table.first_live[k]; l != end; ++l) {
+  // As many pieces on every stretch, so that the loop runs alike each time.
+  const LivePiece *const first = table.live.data() + k * table.live_per_stretch;
+  for (const LivePiece *l = first; l != first + table.live_per_stretch; ++l) {
     degrees[l->term] = l->piece.top - l->piece.drop * (x - l->piece.anchor) / l->piece.span;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "fuzzy/rules/controller.hpp"
@@ -28,19 +29,21 @@ struct LivePiece {
 // `rows` holds one row of degrees, a degree for each term, for each stretch
 // and each break: row 2k is the open stretch below breaks[k] (row 2K the one
 // above the last), row 2k + 1 the break itself. A stretch's row holds its
-// constant terms; its live pieces, from first_live[k] to first_live[k + 1],
-// give the others.
+// constant terms; its live pieces, live_per_stretch of them from
+// live[k * live_per_stretch], give the others. A stretch with fewer has
+// pieces that give the spare degree, one past the terms', a 0.
 struct InputDegreeTable {
   bool tabled = false;        // false for an input too large to table: term by term
   std::vector<double> breaks; // every corner of every term, sorted, each once
   std::vector<double> rows;
-  std::vector<std::size_t> first_live;
+  std::size_t live_per_stretch = 0;
   std::vector<LivePiece> live;
 };
 
 InputDegreeTable make_input_table(const ControllerVariable &input);
 
 // degrees[t] = term_degree(input.terms[t], x), bit for bit, for finite x.
+// `degrees` has room for one more, the spare, which is left undefined.
 void input_degrees(const InputDegreeTable &table, const ControllerVariable &input, double x,
                    double *degrees) noexcept;
 

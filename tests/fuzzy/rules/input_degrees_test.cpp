@@ -52,7 +52,7 @@ std::vector<double> probes(const ControllerVariable &v) {
 }
 
 void expect_term_degrees(const ControllerVariable &v, const fuzzy::InputDegreeTable &table) {
-  std::vector<double> degrees(v.terms.size());
+  std::vector<double> degrees(v.terms.size() + 1);
   for (const double x : probes(v)) {
     fuzzy::input_degrees(table, v, x, degrees.data());
     for (std::size_t t = 0; t < v.terms.size(); ++t) {
@@ -76,11 +76,11 @@ TEST(InputDegrees, OneTermAloneAndItsStretches) {
   const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
   ASSERT_TRUE(table.tabled);
   ASSERT_EQ(table.breaks, (std::vector<double>{1, 3}));
-  double degree = -1.0;
+  double degree[2] = {-1.0, -1.0};
   for (const auto &[x, expected] : std::vector<std::pair<double, double>>{
            {0.0, 0.25}, {1.0, 0.25}, {2.0, 0.5}, {3.0, 0.75}, {4.0, 0.75}}) {
-    fuzzy::input_degrees(table, v, x, &degree);
-    EXPECT_EQ(degree, expected) << x;
+    fuzzy::input_degrees(table, v, x, degree);
+    EXPECT_EQ(degree[0], expected) << x;
   }
 }
 
@@ -97,7 +97,7 @@ TEST(InputDegrees, AnInputTooLargeToTableIsSearchedTermByTerm) {
   }
   const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
   EXPECT_FALSE(table.tabled);
-  std::vector<double> degrees(v.terms.size());
+  std::vector<double> degrees(v.terms.size() + 1);
   for (const double x : {-1.0, 0.0, 17.5, 123.456, 499.9, 600.0}) {
     fuzzy::input_degrees(table, v, x, degrees.data());
     for (std::size_t t = 0; t < v.terms.size(); ++t) {
