@@ -256,8 +256,11 @@ double step_toward(double x, double toward) noexcept {
 // Where a MIN activation cuts a term's piece at its strength: the x on the
 // piece whose degree is the strength, moved by an ulp or two until the
 // degree there reaches it, so that the cut's corner lies on the plateau.
-void add_cuts(const Term &term, double strength, double low, double high,
-              std::vector<double> &knots) {
+// Each cut keeps the term's degree there, computed on the way, for the term
+// that made it: the same as the walk would compute, where the cut lies
+// strictly within the piece.
+void add_cuts(const Term &term, std::size_t owner, double strength, double low, double high,
+              std::vector<KnotCut> &cuts) {
   const std::vector<TermPoint> &points = term.points;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const TermPoint &p = points[i];
@@ -273,11 +276,13 @@ void add_cuts(const Term &term, double strength, double low, double high,
                (rising ? -1.0 : 1.0) * (higher.y - strength) * (q.x - p.x) / (higher.y - lower.y);
     x = std::clamp(x, p.x, q.x);
     const double toward = rising ? q.x : p.x;
-    for (int step = 0; step < 64 && piece_degree(p, q, x) < strength && x != toward; ++step) {
+    double degree = piece_degree(p, q, x);
+    for (int step = 0; step < 64 && degree < strength && x != toward; ++step) {
       x = step_toward(x, toward);
+      degree = piece_degree(p, q, x);
     }
     if (x > low && x < high) {
-      knots.push_back(x);
+      cuts.push_back({x, p.x < x && x < q.x ? owner : KnotCut::none, degree});
     }
   }
 }
@@ -522,8 +527,9 @@ double folded(const ControllerOutput &output, std::span<const double> values) no
 // `cursor` keeps each term's place among its corners: x never decreases from
 // one call to the next.
 void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double x,
-              const SidedDegrees *fixed, std::size_t stride, bool edges, KnotRow &row,
-              std::span<std::size_t> cursor) noexcept {
+              const SidedDegrees *fixed, std::size_t stride, const KnotCut *cut, bool edges,
+              KnotRow &row, std::span<std::size_t> cursor) noexcept {
+  const std::size_t owner = cut != nullptr ? cut->term : KnotCut::none;
   double *const left = row.left.data();
   double *const right = row.right.data();
   double *const larger = row.larger.data();
@@ -537,6 +543,7 @@ void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activa
       continue;
     }
     const SidedDegrees d = fixed != nullptr ? fixed[a.term * stride]
+                           : i == owner     ? SidedDegrees{cut->degree, cut->degree, cut->degree}
                                             : degrees_moving_right(terms[a.term], x, cursor[i]);
     larger[i] = activate(a.activation, d.larger, a.strength);
     if (edges) {
@@ -598,34 +605,35 @@ LiveSpan live_span(const Term &term, std::span<const double> knots) noexcept {
   return span;
 }
 
-constexpr std::size_t not_fixed = std::numeric_limits<std::size_t>::max();
-
 // Where each activated term is linear: the fixed knots and the cuts of MIN
 // activations, sorted and each once. The cuts lie within the domain, whose
-// ends are fixed knots.
+// ends are fixed knots. knot_source[k] is the knot's place among the fixed
+// knots, or for a cut the count of fixed knots and its place among the cuts.
 void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
-                   Domain domain, std::span<const double> fixed, std::vector<double> &cuts,
-                   std::vector<double> &knots, std::vector<std::size_t> &knot_fixed) {
+                   Domain domain, std::span<const double> fixed, std::vector<KnotCut> &cuts,
+                   std::vector<double> &knots, std::vector<std::size_t> &knot_source) {
   // The few cuts sorted apart, then merged into the sorted fixed knots.
   cuts.clear();
-  for (const ActivatedTerm &a : activated) {
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    const ActivatedTerm &a = activated[i];
     if (a.activation == Activation::min && a.strength < 1.0) {
-      add_cuts(out.variable.terms[a.term], a.strength, domain.low, domain.high, cuts);
+      add_cuts(out.variable.terms[a.term], i, a.strength, domain.low, domain.high, cuts);
     }
   }
-  std::sort(cuts.begin(), cuts.end());
+  std::sort(cuts.begin(), cuts.end(), [](const KnotCut &a, const KnotCut &b) { return a.x < b.x; });
   knots.clear();
-  knot_fixed.clear();
+  knot_source.clear();
+  const std::size_t cut_count = cuts.size();
   std::size_t c = 0;
   for (std::size_t f = 0; f < fixed.size(); ++f) {
-    for (; c < cuts.size() && cuts[c] <= fixed[f]; ++c) {
-      if (cuts[c] < fixed[f] && (knots.empty() || knots.back() != cuts[c])) {
-        knots.push_back(cuts[c]);
-        knot_fixed.push_back(not_fixed);
+    for (; c < cut_count && cuts[c].x <= fixed[f]; ++c) {
+      if (cuts[c].x < fixed[f] && (knots.empty() || knots.back() != cuts[c].x)) {
+        knots.push_back(cuts[c].x);
+        knot_source.push_back(fixed.size() + c);
       }
     }
     knots.push_back(fixed[f]);
-    knot_fixed.push_back(f);
+    knot_source.push_back(f);
   }
 }
 
@@ -662,12 +670,15 @@ void piece_corners(const ControllerOutput &out, std::span<const ActivatedTerm> a
 void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
                 std::span<const double> knots, std::span<const SidedDegrees> table,
                 std::size_t stride, bool edges, ControllerScratch &scratch) {
-  // A fixed knot's degrees come from the table, a cut's are computed.
-  const std::size_t *const knot_fixed = scratch.knot_fixed.data();
+  // A fixed knot's degrees come from the table, a cut's are computed but for
+  // the degree of the term it cuts.
+  const std::size_t *const knot_source = scratch.knot_source.data();
   const auto row_at = [&](std::size_t k, KnotRow &row) {
-    const std::size_t f = knot_fixed[k];
-    const SidedDegrees *fixed = table.empty() || f == not_fixed ? nullptr : table.data() + f;
-    knot_row(out, activated, knots[k], fixed, stride, edges, row, scratch.cursor);
+    const std::size_t f = knot_source[k];
+    const bool is_fixed = f < stride;
+    const SidedDegrees *fixed = is_fixed && !table.empty() ? table.data() + f : nullptr;
+    const KnotCut *cut = is_fixed ? nullptr : &scratch.cuts[f - stride];
+    knot_row(out, activated, knots[k], fixed, stride, cut, edges, row, scratch.cursor);
   };
   for (KnotRow &row : scratch.rows) {
     row.left.resize(activated.size());
@@ -925,7 +936,7 @@ void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) 
     row.larger.reserve(most_activated);
   }
   scratch.knots.reserve(std::min(most_knots, most_reserved));
-  scratch.knot_fixed.reserve(std::min(most_knots, most_reserved));
+  scratch.knot_source.reserve(std::min(most_knots, most_reserved));
   scratch.cuts.reserve(std::min(most_knots, most_reserved));
   scratch.corners.reserve(std::min(most_corners, most_reserved));
 }
@@ -1014,7 +1025,7 @@ void output_corners(const Controller &controller, std::size_t output,
     return;
   }
   collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts, knots,
-                scratch.knot_fixed);
+                scratch.knot_source);
   // Without a vertical edge, B's limits from either side are its value.
   const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
     return has_vertical_edge(out.variable.terms[a.term]);

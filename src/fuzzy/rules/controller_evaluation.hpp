@@ -81,6 +81,16 @@ struct SidedDegrees {
   double larger;
 };
 
+// Where a MIN activation cuts one of an activated term's pieces, and the
+// term's degree there, for the term (its place among the activated), or for
+// none where the cut lies on a corner.
+struct KnotCut {
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  double x;
+  std::size_t term;
+  double degree;
+};
+
 // Each activated term's degree at a knot, from the left, from the right and
 // the larger.
 struct KnotRow {
@@ -106,7 +116,7 @@ struct ControllerScratch {
   // Each output's singletons' x, for COGS; none where a term is no singleton.
   std::vector<std::vector<double>> singleton_positions;
   std::vector<double> knots; // where each activated term is linear
-  std::vector<double> cuts;  // of the terms by MIN activations
+  std::vector<KnotCut> cuts; // of the terms by MIN activations
   // For each output, what of its knots the file alone fixes: its domain's
   // ends and every term's corners within, sorted and each once.
   std::vector<std::vector<double>> fixed_knots;
@@ -117,10 +127,12 @@ struct ControllerScratch {
   // Each output's terms at its fixed knots, term by term; none beyond a
   // quarter of a million degrees, where the walk computes them.
   std::vector<std::vector<SidedDegrees>> fixed_degrees;
-  std::vector<std::size_t> knot_fixed; // each knot's place among the fixed ones, or none: a cut
-  std::vector<SetCorner> corners;      // B
-  std::array<KnotRow, 2> rows;         // at the knot being walked, and the next
-  std::vector<std::size_t> cursor;     // where each activated term's corners were left off
+  // Each knot's place among the fixed ones, or for a cut the fixed ones' count
+  // and its place among the cuts.
+  std::vector<std::size_t> knot_source;
+  std::vector<SetCorner> corners;  // B
+  std::array<KnotRow, 2> rows;     // at the knot being walked, and the next
+  std::vector<std::size_t> cursor; // where each activated term's corners were left off
 
   double normalised_by = 1.0; // NSUM's divisor, for the last corners made
 };
