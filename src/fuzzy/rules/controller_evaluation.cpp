@@ -639,14 +639,14 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
 
 // B's corners at a knot: from the left (but at the first knot), its value,
 // and from the right (but at the last).
-void knot_corners(const ControllerOutput &out, const KnotRow &row, double x, bool first, bool last,
-                  bool edges, std::vector<SetCorner> &corners) {
+void knot_corners(const ControllerOutput &out, const KnotRow &row, std::size_t n, double x,
+                  bool first, bool last, bool edges, std::vector<SetCorner> &corners) {
   if (!first && edges) {
-    add_corner(corners, x, folded(out, row.left));
+    add_corner(corners, x, folded(out, {row.left.data(), n}));
   }
-  add_corner(corners, x, folded(out, row.larger));
+  add_corner(corners, x, folded(out, {row.larger.data(), n}));
   if (!last && edges) {
-    add_corner(corners, x, folded(out, row.right));
+    add_corner(corners, x, folded(out, {row.right.data(), n}));
   }
 }
 
@@ -654,8 +654,9 @@ void knot_corners(const ControllerOutput &out, const KnotRow &row, double x, boo
 void piece_corners(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double a,
                    double b, const KnotRow &at_a, const KnotRow &at_b, bool edges,
                    std::vector<SetCorner> &corners) {
-  const std::span<const double> from = edges ? at_a.right : at_a.larger;
-  const std::span<const double> to = edges ? at_b.left : at_b.larger;
+  const std::size_t n = activated.size();
+  const std::span<const double> from{edges ? at_a.right.data() : at_a.larger.data(), n};
+  const std::span<const double> to{edges ? at_b.left.data() : at_b.larger.data(), n};
   if (activated.size() > 1 && out.accumulation == Accumulation::max) {
     add_envelope_corners(out, activated, a, b, corners, from, to);
   } else if (out.accumulation == Accumulation::bsum) {
@@ -680,12 +681,23 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
     const KnotCut *cut = is_fixed ? nullptr : &scratch.cuts[f - stride];
     knot_row(out, activated, knots[k], fixed, stride, cut, edges, row, scratch.cursor);
   };
+  // The rows hold a degree for every activated term there can be (their
+  // first activated.size() are this query's), so that they are never filled
+  // anew; so do the cursors.
   for (KnotRow &row : scratch.rows) {
-    row.left.resize(activated.size());
-    row.right.resize(activated.size());
-    row.larger.resize(activated.size());
+    if (row.larger.size() < activated.size()) {
+      row.left.resize(activated.size());
+      row.right.resize(activated.size());
+      row.larger.resize(activated.size());
+    }
   }
-  scratch.cursor.assign(activated.size(), 0);
+  if (scratch.cursor.size() < activated.size()) {
+    scratch.cursor.resize(activated.size());
+  }
+  std::size_t *const cursor = scratch.cursor.data();
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    cursor[i] = 0;
+  }
   LiveSpan live{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (const ActivatedTerm &a : activated) {
     live = {std::min(live.from, a.live.from), std::max(live.to, a.live.to)};
@@ -711,7 +723,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
     if (next_made) {
       row_at(k + 1, *next);
     }
-    knot_corners(out, *here, x, k == 0, last, edges, scratch.corners);
+    knot_corners(out, *here, activated.size(), x, k == 0, last, edges, scratch.corners);
     if (next_made) {
       piece_corners(out, activated, x, knots[k + 1], *here, *next, edges, scratch.corners);
     }
@@ -876,6 +888,10 @@ void add_consequents(const Controller &controller, ControllerScratch &scratch) {
 // What of an output's set the file alone fixes: its knots, where each term is
 // live, and each term's degrees at the knots.
 void add_fixed_parts(const ControllerOutput &out, ControllerScratch &scratch) {
+  std::vector<char> &edges = scratch.vertical_edges.emplace_back();
+  for (const Term &term : out.variable.terms) {
+    edges.push_back(has_vertical_edge(term) ? 1 : 0);
+  }
   std::vector<double> &positions = scratch.singleton_positions.emplace_back();
   if (std::all_of(out.variable.terms.begin(), out.variable.terms.end(),
                   [](const Term &t) { return t.singleton; })) {
@@ -929,11 +945,11 @@ void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) 
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
   scratch.term_weights.resize(most_terms);
-  scratch.cursor.reserve(most_activated);
+  scratch.cursor.resize(most_activated);
   for (KnotRow &row : scratch.rows) {
-    row.left.reserve(most_activated);
-    row.right.reserve(most_activated);
-    row.larger.reserve(most_activated);
+    row.left.resize(most_activated);
+    row.right.resize(most_activated);
+    row.larger.resize(most_activated);
   }
   scratch.knots.reserve(std::min(most_knots, most_reserved));
   scratch.knot_source.reserve(std::min(most_knots, most_reserved));
@@ -1027,9 +1043,9 @@ void output_corners(const Controller &controller, std::size_t output,
   collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts, knots,
                 scratch.knot_source);
   // Without a vertical edge, B's limits from either side are its value.
-  const bool edges = std::any_of(activated.begin(), activated.end(), [&](const ActivatedTerm &a) {
-    return has_vertical_edge(out.variable.terms[a.term]);
-  });
+  const std::vector<char> &has_edge = scratch.vertical_edges[output];
+  const bool edges = std::any_of(activated.begin(), activated.end(),
+                                 [&](const ActivatedTerm &a) { return has_edge[a.term] != 0; });
   walk_knots(out, activated, knots, scratch.fixed_degrees[output],
              scratch.fixed_knots[output].size(), edges, scratch);
   scratch.normalised_by = 1.0;

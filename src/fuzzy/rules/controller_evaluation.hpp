@@ -92,7 +92,7 @@ struct KnotCut {
 };
 
 // Each activated term's degree at a knot, from the left, from the right and
-// the larger.
+// the larger: the first of room for as many terms as an output can activate.
 struct KnotRow {
   std::vector<double> left;
   std::vector<double> right;
@@ -104,15 +104,16 @@ struct KnotRow {
 // few million; the buffers of a larger rule base grow with the sets they
 // meet, which is why the calls that fill them may throw std::bad_alloc.
 struct ControllerScratch {
-  std::vector<double> stack;                  // a condition's operands
-  std::vector<double> input_degrees;          // each input's degree in each of its terms
-  std::vector<std::size_t> first_term;        // where each input's degrees begin
-  std::vector<ConditionOp> condition_ops;     // every rule's condition, one after another
-  std::vector<InputDegreeTable> input_tables; // each input's
-  std::vector<RuleCondition> conditions;      // each rule's
-  std::vector<std::size_t> chain_terms;       // the folded conditions' degrees, as indices
-  std::vector<ActivatedTerm> activated;       // of one output
-  std::vector<double> term_weights;           // each singleton's, for COGS
+  std::vector<double> stack;                     // a condition's operands
+  std::vector<double> input_degrees;             // each input's degree in each of its terms
+  std::vector<std::size_t> first_term;           // where each input's degrees begin
+  std::vector<ConditionOp> condition_ops;        // every rule's condition, one after another
+  std::vector<InputDegreeTable> input_tables;    // each input's
+  std::vector<RuleCondition> conditions;         // each rule's
+  std::vector<std::size_t> chain_terms;          // the folded conditions' degrees, as indices
+  std::vector<ActivatedTerm> activated;          // of one output
+  std::vector<double> term_weights;              // each singleton's, for COGS
+  std::vector<std::vector<char>> vertical_edges; // each output's, for each term: it has one
   // Each output's singletons' x, for COGS; none where a term is no singleton.
   std::vector<std::vector<double>> singleton_positions;
   std::vector<double> knots; // where each activated term is linear
