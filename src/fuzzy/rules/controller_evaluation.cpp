@@ -288,11 +288,13 @@ void add_cuts(const Term &term, std::size_t owner, double strength, double low, 
 }
 
 // True when two terms or more are above 0 at an end of the piece: a term at 0
-// at both is 0 between, and one term alone crosses none.
+// at both is 0 between, and one term alone crosses none. Degrees are never
+// below 0, so one of two is above 0 where their sum is: a count with no
+// branch to mispredict.
 bool two_above_zero(std::span<const double> at_a, std::span<const double> at_b) noexcept {
   std::size_t above = 0;
   for (std::size_t i = 0; i < at_a.size(); ++i) {
-    above += at_a[i] > 0.0 || at_b[i] > 0.0 ? std::size_t{1} : std::size_t{0};
+    above += at_a[i] + at_b[i] > 0.0 ? std::size_t{1} : std::size_t{0};
   }
   return above >= 2;
 }
@@ -534,6 +536,20 @@ void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activa
   double *const right = row.right.data();
   double *const larger = row.larger.data();
   const Term *const terms = out.variable.terms.data();
+  if (fixed != nullptr) {
+    // A term is 0 at the fixed knots beyond its span, from either side, and
+    // so is its activation: the table needs no test of the span.
+    for (std::size_t i = 0; i < activated.size(); ++i) {
+      const ActivatedTerm &a = activated[i];
+      const SidedDegrees &d = fixed[a.term * stride];
+      larger[i] = activate(a.activation, d.larger, a.strength);
+      if (edges) {
+        left[i] = activate(a.activation, d.left, a.strength);
+        right[i] = activate(a.activation, d.right, a.strength);
+      }
+    }
+    return;
+  }
   for (std::size_t i = 0; i < activated.size(); ++i) {
     const ActivatedTerm &a = activated[i];
     if (!live_at(a, x)) {
@@ -542,9 +558,8 @@ void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activa
       right[i] = 0.0;
       continue;
     }
-    const SidedDegrees d = fixed != nullptr ? fixed[a.term * stride]
-                           : i == owner     ? SidedDegrees{cut->degree, cut->degree, cut->degree}
-                                            : degrees_moving_right(terms[a.term], x, cursor[i]);
+    const SidedDegrees d = i == owner ? SidedDegrees{cut->degree, cut->degree, cut->degree}
+                                      : degrees_moving_right(terms[a.term], x, cursor[i]);
     larger[i] = activate(a.activation, d.larger, a.strength);
     if (edges) {
       left[i] = activate(a.activation, d.left, a.strength);
