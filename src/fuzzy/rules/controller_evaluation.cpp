@@ -665,15 +665,37 @@ void knot_corners(const ControllerOutput &out, const KnotRow &row, std::size_t n
   }
 }
 
-// B's corners strictly between the knots a and b, from the rows there.
+// True when two activated terms may both be above 0 on one piece: their
+// spans share more than an end. A term above 0 on a piece is live over the
+// fixed knots on either side of it. Past 16 terms, taken as true.
+bool spans_overlap(std::span<const ActivatedTerm> activated) noexcept {
+  if (activated.size() > 16) {
+    return true;
+  }
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    for (std::size_t j = i + 1; j < activated.size(); ++j) {
+      const LiveSpan &p = activated[i].live;
+      const LiveSpan &q = activated[j].live;
+      if (std::max(p.from, q.from) < std::min(p.to, q.to)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// B's corners strictly between the knots a and b, from the rows there. Under
+// MAX, terms that never share a piece meet at no envelope corner.
 void piece_corners(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double a,
-                   double b, const KnotRow &at_a, const KnotRow &at_b, bool edges,
+                   double b, const KnotRow &at_a, const KnotRow &at_b, bool edges, bool overlap,
                    std::vector<SetCorner> &corners) {
   const std::size_t n = activated.size();
   const std::span<const double> from{edges ? at_a.right.data() : at_a.larger.data(), n};
   const std::span<const double> to{edges ? at_b.left.data() : at_b.larger.data(), n};
-  if (activated.size() > 1 && out.accumulation == Accumulation::max) {
-    add_envelope_corners(out, activated, a, b, corners, from, to);
+  if (out.accumulation == Accumulation::max) {
+    if (overlap) {
+      add_envelope_corners(out, activated, a, b, corners, from, to);
+    }
   } else if (out.accumulation == Accumulation::bsum) {
     add_bound_corner(out, activated, a, b, corners, from, to);
   }
@@ -717,6 +739,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
   for (const ActivatedTerm &a : activated) {
     live = {std::min(live.from, a.live.from), std::max(live.to, a.live.to)};
   }
+  const bool overlap = activated.size() > 1 && spans_overlap(activated);
   // The rows take turns: the next knot's becomes this one's.
   KnotRow *here = scratch.rows.data();
   KnotRow *next = &scratch.rows[1];
@@ -740,7 +763,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
     }
     knot_corners(out, *here, activated.size(), x, k == 0, last, edges, scratch.corners);
     if (next_made) {
-      piece_corners(out, activated, x, knots[k + 1], *here, *next, edges, scratch.corners);
+      piece_corners(out, activated, x, knots[k + 1], *here, *next, edges, overlap, scratch.corners);
     }
   }
 }

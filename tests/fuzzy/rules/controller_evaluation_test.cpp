@@ -123,6 +123,52 @@ TEST(ControllerEvaluation, EachConditionGroupsAsWritten) {
   EXPECT_TRUE(groupings_differ); // else the test could not tell the groupings apart
 }
 
+// Under MAX, three terms that cross twice on one piece, and a fourth, first,
+// that shares no piece with them: B's corners take both crossings, and its
+// centroid is B's, integrated apart from the corners.
+TEST(ControllerEvaluation, TheEnvelopeTakesEachCrossingOnAPiece) {
+  const std::string text =
+      "FUNCTION_BLOCK t\n"
+      "VAR_INPUT a : REAL; END_VAR\nVAR_OUTPUT z : REAL; END_VAR\n"
+      "FUZZIFY a RANGE := (0 .. 4); TERM up := (0, 0) (4, 1); END_FUZZIFY\n"
+      "DEFUZZIFY z RANGE := (0 .. 8);"
+      " TERM far := (6, 0) (7, 1) (8, 0);"
+      " TERM rising := (0, 0) (4, 1) (5, 0);"
+      " TERM falling := (0, 1) (4, 0);"
+      " TERM level := (0, 0.6) (4, 0.6) (5, 0);"
+      " METHOD : COG; END_DEFUZZIFY\n"
+      "RULEBLOCK r ACCU : MAX;"
+      " RULE 1 : IF a IS up THEN z IS far; RULE 2 : IF a IS up THEN z IS rising;"
+      " RULE 3 : IF a IS up THEN z IS falling; RULE 4 : IF a IS up THEN z IS level;"
+      " END_RULEBLOCK\nEND_FUNCTION_BLOCK\n";
+  Evaluated e = evaluate(text, {4.0});
+  fuzzy::output_corners(e.controller, 0, e.strengths, e.scratch);
+  std::vector<double> inside;
+  for (const fuzzy::SetCorner &c : e.scratch.corners) {
+    if (c.x > 0.0 && c.x < 4.0) {
+      inside.push_back(c.x);
+      EXPECT_NEAR(c.mui, 0.6, 1e-15) << c.x;
+    }
+  }
+  ASSERT_EQ(inside.size(), 2U);
+  EXPECT_NEAR(inside[0], 1.6, 1e-15);
+  EXPECT_NEAR(inside[1], 2.4, 1e-15);
+  // The midpoint rule over B's own degrees.
+  constexpr int steps = 80000;
+  double area = 0.0;
+  double moment = 0.0;
+  for (int i = 0; i < steps; ++i) {
+    const double x = 8.0 * (i + 0.5) / steps;
+    const double mui = fuzzy::output_degree(e.controller, 0, e.strengths, x, e.scratch);
+    area += mui;
+    moment += x * mui;
+  }
+  const std::optional<double> got =
+      fuzzy::crisp_output(e.controller, 0, e.strengths, std::nullopt, e.scratch);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_NEAR(*got, moment / area, 1e-7);
+}
+
 TEST(ControllerEvaluation, AValueOutsideItsRangeHasNoStrengths) {
   const fuzzy::RuleFileReading reading = fuzzy::read_rule_text(
       controller_text("RULE 1 : IF a IS up THEN z IS one;", "TERM one := (0, 1) (4, 1);"));
