@@ -515,15 +515,6 @@ SidedDegrees degrees_moving_right(const Term &term, double x, std::size_t &first
   return {y, y, y};
 }
 
-// B at a knot from the activated terms' values there, as accumulated() folds them.
-double folded(const ControllerOutput &output, std::span<const double> values) noexcept {
-  double sum = 0.0;
-  for (const double mui : values) {
-    sum = output.accumulation == Accumulation::max ? fuzzy_max(sum, mui) : sum + mui;
-  }
-  return output.accumulation == Accumulation::bsum ? std::min(1.0, sum) : sum;
-}
-
 // Each activated term's activated degree at x, from each side, into the row.
 // Without a vertical edge the three are one, and only `larger` is filled.
 // `cursor` keeps each term's place among its corners: x never decreases from
@@ -536,36 +527,44 @@ void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activa
   double *const right = row.right.data();
   double *const larger = row.larger.data();
   const Term *const terms = out.variable.terms.data();
+  const bool max = out.accumulation == Accumulation::max;
+  // B there from the row, as accumulated() folds the terms, in their order.
+  double b_left = 0.0;
+  double b_right = 0.0;
+  double b_larger = 0.0;
+  const auto fold = [max](double sum, double mui) { return max ? fuzzy_max(sum, mui) : sum + mui; };
+  const auto put = [&](std::size_t i, const ActivatedTerm &a, const SidedDegrees &d) {
+    larger[i] = activate(a.activation, d.larger, a.strength);
+    b_larger = fold(b_larger, larger[i]);
+    if (edges) {
+      left[i] = activate(a.activation, d.left, a.strength);
+      right[i] = activate(a.activation, d.right, a.strength);
+      b_left = fold(b_left, left[i]);
+      b_right = fold(b_right, right[i]);
+    }
+  };
   if (fixed != nullptr) {
     // A term is 0 at the fixed knots beyond its span, from either side, and
     // so is its activation: the table needs no test of the span.
     for (std::size_t i = 0; i < activated.size(); ++i) {
+      put(i, activated[i], fixed[activated[i].term * stride]);
+    }
+  } else {
+    for (std::size_t i = 0; i < activated.size(); ++i) {
       const ActivatedTerm &a = activated[i];
-      const SidedDegrees &d = fixed[a.term * stride];
-      larger[i] = activate(a.activation, d.larger, a.strength);
-      if (edges) {
-        left[i] = activate(a.activation, d.left, a.strength);
-        right[i] = activate(a.activation, d.right, a.strength);
+      if (!live_at(a, x)) {
+        put(i, a, {0.0, 0.0, 0.0});
+      } else if (i == owner) {
+        put(i, a, {cut->degree, cut->degree, cut->degree});
+      } else {
+        put(i, a, degrees_moving_right(terms[a.term], x, cursor[i]));
       }
     }
-    return;
   }
-  for (std::size_t i = 0; i < activated.size(); ++i) {
-    const ActivatedTerm &a = activated[i];
-    if (!live_at(a, x)) {
-      larger[i] = 0.0;
-      left[i] = 0.0;
-      right[i] = 0.0;
-      continue;
-    }
-    const SidedDegrees d = i == owner ? SidedDegrees{cut->degree, cut->degree, cut->degree}
-                                      : degrees_moving_right(terms[a.term], x, cursor[i]);
-    larger[i] = activate(a.activation, d.larger, a.strength);
-    if (edges) {
-      left[i] = activate(a.activation, d.left, a.strength);
-      right[i] = activate(a.activation, d.right, a.strength);
-    }
-  }
+  const bool bounded = out.accumulation == Accumulation::bsum;
+  row.b_left = bounded ? std::min(1.0, b_left) : b_left;
+  row.b_right = bounded ? std::min(1.0, b_right) : b_right;
+  row.b_larger = bounded ? std::min(1.0, b_larger) : b_larger;
 }
 
 bool has_vertical_edge(const Term &term) noexcept {
@@ -654,14 +653,14 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
 
 // B's corners at a knot: from the left (but at the first knot), its value,
 // and from the right (but at the last).
-void knot_corners(const ControllerOutput &out, const KnotRow &row, std::size_t n, double x,
-                  bool first, bool last, bool edges, std::vector<SetCorner> &corners) {
+void knot_corners(const KnotRow &row, double x, bool first, bool last, bool edges,
+                  std::vector<SetCorner> &corners) {
   if (!first && edges) {
-    add_corner(corners, x, folded(out, {row.left.data(), n}));
+    add_corner(corners, x, row.b_left);
   }
-  add_corner(corners, x, folded(out, {row.larger.data(), n}));
+  add_corner(corners, x, row.b_larger);
   if (!last && edges) {
-    add_corner(corners, x, folded(out, {row.right.data(), n}));
+    add_corner(corners, x, row.b_right);
   }
 }
 
@@ -761,7 +760,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
     if (next_made) {
       row_at(k + 1, *next);
     }
-    knot_corners(out, *here, activated.size(), x, k == 0, last, edges, scratch.corners);
+    knot_corners(*here, x, k == 0, last, edges, scratch.corners);
     if (next_made) {
       piece_corners(out, activated, x, knots[k + 1], *here, *next, edges, overlap, scratch.corners);
     }

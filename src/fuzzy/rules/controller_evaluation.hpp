@@ -97,6 +97,10 @@ struct KnotRow {
   std::vector<double> left;
   std::vector<double> right;
   std::vector<double> larger;
+  // B at the knot: the three accumulated.
+  double b_left = 0.0;
+  double b_right = 0.0;
+  double b_larger = 0.0;
 };
 
 // Memory for evaluating one controller, made once when the file is read, so
