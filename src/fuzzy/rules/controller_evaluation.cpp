@@ -635,20 +635,27 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
     }
   }
   std::sort(cuts.begin(), cuts.end(), [](const KnotCut &a, const KnotCut &b) { return a.x < b.x; });
-  knots.clear();
-  knot_source.clear();
+  // Written in place, then cut to the count made: no test of the room at
+  // each knot.
   const std::size_t cut_count = cuts.size();
+  knots.resize(fixed.size() + cut_count);
+  knot_source.resize(fixed.size() + cut_count);
+  double *const x = knots.data();
+  std::size_t *const source = knot_source.data();
+  std::size_t made = 0;
   std::size_t c = 0;
   for (std::size_t f = 0; f < fixed.size(); ++f) {
     for (; c < cut_count && cuts[c].x <= fixed[f]; ++c) {
-      if (cuts[c].x < fixed[f] && (knots.empty() || knots.back() != cuts[c].x)) {
-        knots.push_back(cuts[c].x);
-        knot_source.push_back(fixed.size() + c);
+      if (cuts[c].x < fixed[f] && (made == 0 || x[made - 1] != cuts[c].x)) {
+        x[made] = cuts[c].x;
+        source[made++] = fixed.size() + c;
       }
     }
-    knots.push_back(fixed[f]);
-    knot_source.push_back(f);
+    x[made] = fixed[f];
+    source[made++] = f;
   }
+  knots.resize(made);
+  knot_source.resize(made);
 }
 
 // B's corners at a knot: from the left (but at the first knot), its value,
@@ -710,11 +717,13 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
   // A fixed knot's degrees come from the table, a cut's are computed but for
   // the degree of the term it cuts.
   const std::size_t *const knot_source = scratch.knot_source.data();
+  const SidedDegrees *const tabled = table.empty() ? nullptr : table.data();
+  const KnotCut *const cuts = scratch.cuts.data();
   const auto row_at = [&](std::size_t k, KnotRow &row) {
     const std::size_t f = knot_source[k];
     const bool is_fixed = f < stride;
-    const SidedDegrees *fixed = is_fixed && !table.empty() ? table.data() + f : nullptr;
-    const KnotCut *cut = is_fixed ? nullptr : &scratch.cuts[f - stride];
+    const SidedDegrees *fixed = is_fixed && tabled != nullptr ? tabled + f : nullptr;
+    const KnotCut *cut = is_fixed ? nullptr : cuts + (f - stride);
     knot_row(out, activated, knots[k], fixed, stride, cut, edges, row, scratch.cursor);
   };
   // The rows hold a degree for every activated term there can be (their
