@@ -450,30 +450,23 @@ double by_maximum(std::span<const SetCorner> corners, Defuzzifier method) noexce
 
 // Σ w x / Σ w over the singletons, each w its rules' activations of it
 // accumulated in the rules' order, as gathering them would; no set is made.
-// `positions` holds each term's x, and is empty where a term is no singleton.
-double singleton_centroid(const ControllerOutput &out, std::span<const double> positions,
-                          std::span<const double> strengths,
-                          std::span<const OutputConsequent> by_rule,
-                          std::vector<double> &w) noexcept {
-  if (positions.empty()) {
-    return no_value;
-  }
-  const std::size_t terms = positions.size();
-  double *const weight = w.data();
-  for (std::size_t t = 0; t < terms; ++t) {
-    weight[t] = 0.0;
-  }
+// A rule that does not fire has a strength of 0, and its activation of 0
+// changes no w: so every consequent is taken, with no branch to mispredict.
+double singleton_centroid(const ControllerOutput &out, std::span<const SingletonTerm> singletons,
+                          std::span<const OutputConsequent> consequents,
+                          std::span<const double> strengths) noexcept {
   const bool max = out.accumulation == Accumulation::max;
-  for_each_fired(by_rule, strengths, [&](std::size_t r, std::size_t term, Activation activation) {
-    const double mui = activate(activation, 1.0, strengths[r]);
-    weight[term] = max ? fuzzy_max(weight[term], mui) : weight[term] + mui;
-  });
   const bool bounded = out.accumulation == Accumulation::bsum;
   double weighted = 0.0;
   double weights = 0.0;
-  for (std::size_t t = 0; t < terms; ++t) {
-    const double v = bounded ? std::min(1.0, weight[t]) : weight[t];
-    weighted += v * positions[t];
+  for (const SingletonTerm &singleton : singletons) {
+    double w = 0.0;
+    for (const OutputConsequent &c : consequents.subspan(singleton.first, singleton.count)) {
+      const double mui = activate(c.activation, 1.0, strengths[c.rule]);
+      w = max ? fuzzy_max(w, mui) : w + mui;
+    }
+    const double v = bounded ? std::min(1.0, w) : w;
+    weighted += v * singleton.position;
     weights += v;
   }
   if (!(weights > 0.0)) {
@@ -519,9 +512,10 @@ SidedDegrees degrees_moving_right(const Term &term, double x, std::size_t &first
 // Without a vertical edge the three are one, and only `larger` is filled.
 // `cursor` keeps each term's place among its corners: x never decreases from
 // one call to the next.
+template <bool edges>
 void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double x,
-              const SidedDegrees *fixed, std::size_t stride, const KnotCut *cut, bool edges,
-              KnotRow &row, std::span<std::size_t> cursor) noexcept {
+              const SidedDegrees *fixed, std::size_t stride, const KnotCut *cut, KnotRow &row,
+              std::span<std::size_t> cursor) noexcept {
   const std::size_t owner = cut != nullptr ? cut->term : KnotCut::none;
   double *const left = row.left.data();
   double *const right = row.right.data();
@@ -536,7 +530,7 @@ void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activa
   const auto put = [&](std::size_t i, const ActivatedTerm &a, const SidedDegrees &d) {
     larger[i] = activate(a.activation, d.larger, a.strength);
     b_larger = fold(b_larger, larger[i]);
-    if (edges) {
+    if constexpr (edges) {
       left[i] = activate(a.activation, d.left, a.strength);
       right[i] = activate(a.activation, d.right, a.strength);
       b_left = fold(b_left, left[i]);
@@ -660,13 +654,14 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
 
 // B's corners at a knot: from the left (but at the first knot), its value,
 // and from the right (but at the last).
-void knot_corners(const KnotRow &row, double x, bool first, bool last, bool edges,
+template <bool edges>
+void knot_corners(const KnotRow &row, double x, bool first, bool last,
                   std::vector<SetCorner> &corners) {
-  if (!first && edges) {
+  if (edges && !first) {
     add_corner(corners, x, row.b_left);
   }
   add_corner(corners, x, row.b_larger);
-  if (!last && edges) {
+  if (edges && !last) {
     add_corner(corners, x, row.b_right);
   }
 }
@@ -692,8 +687,9 @@ bool spans_overlap(std::span<const ActivatedTerm> activated) noexcept {
 
 // B's corners strictly between the knots a and b, from the rows there. Under
 // MAX, terms that never share a piece meet at no envelope corner.
+template <bool edges>
 void piece_corners(const ControllerOutput &out, std::span<const ActivatedTerm> activated, double a,
-                   double b, const KnotRow &at_a, const KnotRow &at_b, bool edges, bool overlap,
+                   double b, const KnotRow &at_a, const KnotRow &at_b, bool overlap,
                    std::vector<SetCorner> &corners) {
   const std::size_t n = activated.size();
   const std::span<const double> from{edges ? at_a.right.data() : at_a.larger.data(), n};
@@ -711,9 +707,10 @@ void piece_corners(const ControllerOutput &out, std::span<const ActivatedTerm> a
 // degrees at this knot and at the next, each term's corners walked once from
 // left to right. Where no activated term is live, B is 0: one corner at each
 // knot, and nothing to find between.
+template <bool edges>
 void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
                 std::span<const double> knots, std::span<const SidedDegrees> table,
-                std::size_t stride, bool edges, ControllerScratch &scratch) {
+                std::size_t stride, ControllerScratch &scratch) {
   // A fixed knot's degrees come from the table, a cut's are computed but for
   // the degree of the term it cuts.
   const std::size_t *const knot_source = scratch.knot_source.data();
@@ -724,7 +721,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
     const bool is_fixed = f < stride;
     const SidedDegrees *fixed = is_fixed && tabled != nullptr ? tabled + f : nullptr;
     const KnotCut *cut = is_fixed ? nullptr : cuts + (f - stride);
-    knot_row(out, activated, knots[k], fixed, stride, cut, edges, row, scratch.cursor);
+    knot_row<edges>(out, activated, knots[k], fixed, stride, cut, row, scratch.cursor);
   };
   // The rows hold a degree for every activated term there can be (their
   // first activated.size() are this query's), so that they are never filled
@@ -748,31 +745,38 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
     live = {std::min(live.from, a.live.from), std::max(live.to, a.live.to)};
   }
   const bool overlap = activated.size() > 1 && spans_overlap(activated);
+  // The knots are sorted, so those where a term is live run from `begin` to
+  // `end`: B is 0 at the others, and the loop over the live ones tests none.
+  std::size_t begin = 0;
+  while (begin < knots.size() && !(knots[begin] >= live.from)) {
+    add_corner(scratch.corners, knots[begin++], 0.0);
+  }
+  std::size_t end = begin;
+  while (end < knots.size() && knots[end] <= live.to) {
+    ++end;
+  }
   // The rows take turns: the next knot's becomes this one's.
   KnotRow *here = scratch.rows.data();
   KnotRow *next = &scratch.rows[1];
-  bool next_made = false;
-  for (std::size_t k = 0; k < knots.size(); ++k) {
+  if (begin < end) {
+    row_at(begin, *here);
+  }
+  for (std::size_t k = begin; k < end; ++k) {
     const double x = knots[k];
-    if (!(x >= live.from && x <= live.to)) {
-      add_corner(scratch.corners, x, 0.0);
-      continue;
-    }
-    if (next_made) {
-      std::swap(here, next);
-    } else {
-      row_at(k, *here);
-    }
     const bool last = k + 1 == knots.size();
     // Beyond the last live knot each term is 0, and so is B.
-    next_made = !last && x != live.to;
-    if (next_made) {
+    const bool to_next = k + 1 < end;
+    if (to_next) {
       row_at(k + 1, *next);
     }
-    knot_corners(*here, x, k == 0, last, edges, scratch.corners);
-    if (next_made) {
-      piece_corners(out, activated, x, knots[k + 1], *here, *next, edges, overlap, scratch.corners);
+    knot_corners<edges>(*here, x, k == 0, last, scratch.corners);
+    if (to_next) {
+      piece_corners<edges>(out, activated, x, knots[k + 1], *here, *next, overlap, scratch.corners);
+      std::swap(here, next);
     }
+  }
+  for (std::size_t k = end; k < knots.size(); ++k) {
+    add_corner(scratch.corners, knots[k], 0.0);
   }
 }
 
@@ -931,19 +935,32 @@ void add_consequents(const Controller &controller, ControllerScratch &scratch) {
   }
 }
 
+// An output's singletons, where every term is one, each with its consequents
+// in the rules' order.
+void add_singletons(const Controller &controller, std::size_t output, ControllerScratch &scratch) {
+  const std::vector<Term> &terms = controller.outputs[output].variable.terms;
+  std::vector<SingletonTerm> &singletons = scratch.singletons.emplace_back();
+  std::vector<OutputConsequent> &consequents = scratch.singleton_consequents.emplace_back();
+  if (!std::all_of(terms.begin(), terms.end(), [](const Term &t) { return t.singleton; })) {
+    return;
+  }
+  for (std::size_t t = 0; t < terms.size(); ++t) {
+    const std::size_t first = consequents.size();
+    for (const OutputConsequent &c : scratch.by_rule[output]) {
+      if (c.term == t) {
+        consequents.push_back(c);
+      }
+    }
+    singletons.push_back({terms[t].points.front().x, first, consequents.size() - first});
+  }
+}
+
 // What of an output's set the file alone fixes: its knots, where each term is
 // live, and each term's degrees at the knots.
 void add_fixed_parts(const ControllerOutput &out, ControllerScratch &scratch) {
   std::vector<char> &edges = scratch.vertical_edges.emplace_back();
   for (const Term &term : out.variable.terms) {
     edges.push_back(has_vertical_edge(term) ? 1 : 0);
-  }
-  std::vector<double> &positions = scratch.singleton_positions.emplace_back();
-  if (std::all_of(out.variable.terms.begin(), out.variable.terms.end(),
-                  [](const Term &t) { return t.singleton; })) {
-    for (const Term &term : out.variable.terms) {
-      positions.push_back(term.points.front().x);
-    }
   }
   const std::vector<double> &fixed = scratch.fixed_knots.emplace_back(knots_of(out));
   std::vector<LiveSpan> &spans = scratch.live_spans.emplace_back();
@@ -970,7 +987,6 @@ void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) 
   std::size_t most_activated = 0;
   std::size_t most_knots = 0;
   std::size_t most_corners = 0;
-  std::size_t most_terms = 0;
   for (std::size_t o = 0; o < controller.outputs.size(); ++o) {
     const std::size_t activated = scratch.by_rule[o].size();
     std::size_t points = 0;
@@ -984,13 +1000,11 @@ void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) 
     most_activated = std::max(most_activated, activated);
     most_knots = std::max(most_knots, knots);
     most_corners = std::max(most_corners, 3 * knots + knots * (activated + 1));
-    most_terms = std::max(most_terms, controller.outputs[o].variable.terms.size());
   }
   // A bound of many millions is a rule file of thousands of rules on one
   // output: its buffers then grow with the sets they meet.
   constexpr std::size_t most_reserved = std::size_t{1} << 22;
   scratch.activated.reserve(most_activated);
-  scratch.term_weights.resize(most_terms);
   scratch.cursor.resize(most_activated);
   for (KnotRow &row : scratch.rows) {
     row.left.resize(most_activated);
@@ -1009,8 +1023,9 @@ ControllerScratch make_scratch(const Controller &controller) {
   ControllerScratch scratch;
   add_conditions(controller, scratch);
   add_consequents(controller, scratch);
-  for (const ControllerOutput &out : controller.outputs) {
-    add_fixed_parts(out, scratch);
+  for (std::size_t o = 0; o < controller.outputs.size(); ++o) {
+    add_singletons(controller, o, scratch);
+    add_fixed_parts(controller.outputs[o], scratch);
   }
   reserve_for_sets(controller, scratch);
   return scratch;
@@ -1092,8 +1107,14 @@ void output_corners(const Controller &controller, std::size_t output,
   const std::vector<char> &has_edge = scratch.vertical_edges[output];
   const bool edges = std::any_of(activated.begin(), activated.end(),
                                  [&](const ActivatedTerm &a) { return has_edge[a.term] != 0; });
-  walk_knots(out, activated, knots, scratch.fixed_degrees[output],
-             scratch.fixed_knots[output].size(), edges, scratch);
+  // Each kind of walk its own loop: without edges, no sided degree is kept.
+  const std::span<const SidedDegrees> table = scratch.fixed_degrees[output];
+  const std::size_t stride = scratch.fixed_knots[output].size();
+  if (edges) {
+    walk_knots<true>(out, activated, knots, table, stride, scratch);
+  } else {
+    walk_knots<false>(out, activated, knots, table, stride, scratch);
+  }
   scratch.normalised_by = 1.0;
   if (out.accumulation == Accumulation::nsum) {
     for (const SetCorner &c : corners) {
@@ -1145,6 +1166,12 @@ double crisp_output_value(const Controller &controller, std::size_t output,
                           ControllerScratch &scratch) {
   const ControllerOutput &out = controller.outputs[output];
   const Defuzzifier chosen = method.value_or(out.method);
+  if (chosen == Defuzzifier::cogs) {
+    // No rule fired where the weights sum to 0.
+    return or_default(singleton_centroid(out, scratch.singletons[output],
+                                         scratch.singleton_consequents[output], strengths),
+                      out);
+  }
   const std::vector<OutputConsequent> &consequents = scratch.by_rule[output];
   if (std::none_of(consequents.begin(), consequents.end(),
                    [&](const OutputConsequent &c) { return strengths[c.rule] > 0.0; })) {
@@ -1154,11 +1181,6 @@ double crisp_output_value(const Controller &controller, std::size_t output,
     // Two strengths decide B, and its values come nearest to the exact ones.
     return or_default(chosen == Defuzzifier::cog ? nearest_centroid(strengths[0], strengths[1])
                                                  : nearest_bisector(strengths[0], strengths[1]),
-                      out);
-  }
-  if (chosen == Defuzzifier::cogs) {
-    return or_default(singleton_centroid(out, scratch.singleton_positions[output], strengths,
-                                         consequents, scratch.term_weights),
                       out);
   }
   output_corners(controller, output, strengths, scratch);

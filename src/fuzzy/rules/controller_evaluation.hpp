@@ -51,6 +51,14 @@ struct OutputConsequent {
   Activation activation;
 };
 
+// A singleton of an output under COGS, with its consequents: `count` of
+// them from `first` in the output's list, in the rules' order.
+struct SingletonTerm {
+  double position;
+  std::size_t first;
+  std::size_t count;
+};
+
 // A corner of an output's set: B(x), in increasing x; two corners at one x
 // make a vertical edge.
 struct SetCorner {
@@ -116,10 +124,11 @@ struct ControllerScratch {
   std::vector<RuleCondition> conditions;         // each rule's
   std::vector<std::size_t> chain_terms;          // the folded conditions' degrees, as indices
   std::vector<ActivatedTerm> activated;          // of one output
-  std::vector<double> term_weights;              // each singleton's, for COGS
   std::vector<std::vector<char>> vertical_edges; // each output's, for each term: it has one
-  // Each output's singletons' x, for COGS; none where a term is no singleton.
-  std::vector<std::vector<double>> singleton_positions;
+  // Each output's singletons, for COGS, and their consequents term by term;
+  // none where a term is no singleton.
+  std::vector<std::vector<SingletonTerm>> singletons;
+  std::vector<std::vector<OutputConsequent>> singleton_consequents;
   std::vector<double> knots; // where each activated term is linear
   std::vector<KnotCut> cuts; // of the terms by MIN activations
   // For each output, what of its knots the file alone fixes: its domain's
