@@ -556,9 +556,11 @@ void knot_row(const ControllerOutput &out, std::span<const ActivatedTerm> activa
     }
   }
   const bool bounded = out.accumulation == Accumulation::bsum;
-  row.b_left = bounded ? std::min(1.0, b_left) : b_left;
-  row.b_right = bounded ? std::min(1.0, b_right) : b_right;
   row.b_larger = bounded ? std::min(1.0, b_larger) : b_larger;
+  if constexpr (edges) {
+    row.b_left = bounded ? std::min(1.0, b_left) : b_left;
+    row.b_right = bounded ? std::min(1.0, b_right) : b_right;
+  }
 }
 
 bool has_vertical_edge(const Term &term) noexcept {

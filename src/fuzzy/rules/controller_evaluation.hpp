@@ -105,7 +105,8 @@ struct KnotRow {
   std::vector<double> left;
   std::vector<double> right;
   std::vector<double> larger;
-  // B at the knot: the three accumulated.
+  // B at the knot: the three accumulated (without a vertical edge, the larger
+  // alone, as the degrees).
   double b_left = 0.0;
   double b_right = 0.0;
   double b_larger = 0.0;

@@ -3,6 +3,7 @@
 // piece, so each stretch between them carries its terms' pieces ready made.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -41,9 +42,43 @@ struct InputDegreeTable {
 
 InputDegreeTable make_input_table(const ControllerVariable &input);
 
+// The degrees term by term, for an input with no table.
+void searched_degrees(const ControllerVariable &input, double x, double *degrees) noexcept;
+
 // degrees[t] = term_degree(input.terms[t], x), bit for bit, for finite x.
 // `degrees` has room for one more, the spare, which is left undefined.
-void input_degrees(const InputDegreeTable &table, const ControllerVariable &input, double x,
-                   double *degrees) noexcept;
+// Inline, so that the loop over the inputs shares what each call would set up.
+inline void input_degrees(const InputDegreeTable &table, const ControllerVariable &input, double x,
+                          double *degrees) noexcept {
+  const std::size_t terms = input.terms.size();
+  if (!table.tabled) {
+    searched_degrees(input, x, degrees);
+    return;
+  }
+  const double *const breaks = table.breaks.data();
+  const std::size_t count = table.breaks.size();
+  // A few breaks are counted with no branch to mispredict; many are searched.
+  std::size_t k = 0;
+  if (count <= 16) {
+    for (std::size_t i = 0; i < count; ++i) {
+      k += breaks[i] < x ? std::size_t{1} : std::size_t{0};
+    }
+  } else {
+    k = static_cast<std::size_t>(std::lower_bound(breaks, breaks + count, x) - breaks);
+  }
+  const bool at_break = k < count && breaks[k] == x;
+  const double *const row = table.rows.data() + (2 * k + (at_break ? 1 : 0)) * terms;
+  for (std::size_t t = 0; t < terms; ++t) {
+    degrees[t] = row[t];
+  }
+  if (at_break) {
+    return;
+  }
+  // As many pieces on every stretch, so that the loop runs alike each time.
+  const LivePiece *const first = table.live.data() + k * table.live_per_stretch;
+  for (const LivePiece *l = first; l != first + table.live_per_stretch; ++l) {
+    degrees[l->term] = l->piece.top - l->piece.drop * (x - l->piece.anchor) / l->piece.span;
+  }
+}
 
 } // namespace fuzzy
