@@ -461,8 +461,9 @@ double singleton_centroid(const ControllerOutput &out, std::span<const Singleton
   double weights = 0.0;
   for (const SingletonTerm &singleton : singletons) {
     double w = 0.0;
-    for (const OutputConsequent &c : consequents.subspan(singleton.first, singleton.count)) {
-      const double mui = activate(c.activation, 1.0, strengths[c.rule]);
+    const OutputConsequent *const first = consequents.data() + singleton.first;
+    for (const OutputConsequent *c = first; c != first + singleton.count; ++c) {
+      const double mui = activate(c->activation, 1.0, strengths[c->rule]);
       w = max ? fuzzy_max(w, mui) : w + mui;
     }
     const double v = bounded ? std::min(1.0, w) : w;

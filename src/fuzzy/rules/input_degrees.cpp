@@ -96,6 +96,7 @@ std::size_t most_live(const ControllerVariable &input, std::span<const double> b
 
 InputDegreeTable make_input_table(const ControllerVariable &input) {
   InputDegreeTable table;
+  table.terms = input.terms.size();
   table.breaks = breaks_of(input);
   // A quarter of a million degrees (2 MB) is far beyond any controller
   // written by hand; past it the terms are searched one by one.

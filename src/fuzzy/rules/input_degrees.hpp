@@ -34,6 +34,7 @@ struct LivePiece {
 // pieces that give the spare degree, one past the terms', a 0.
 struct InputDegreeTable {
   bool tabled = false;        // false for an input too large to table: term by term
+  std::size_t terms = 0;      // the input's, kept here to spare a division by a Term's size
   std::vector<double> breaks; // every corner of every term, sorted, each once
   std::vector<double> rows;
   std::size_t live_per_stretch = 0;
@@ -50,7 +51,7 @@ void searched_degrees(const ControllerVariable &input, double x, double *degrees
 // Inline, so that the loop over the inputs shares what each call would set up.
 inline void input_degrees(const InputDegreeTable &table, const ControllerVariable &input, double x,
                           double *degrees) noexcept {
-  const std::size_t terms = input.terms.size();
+  const std::size_t terms = table.terms;
   if (!table.tabled) {
     searched_degrees(input, x, degrees);
     return;
