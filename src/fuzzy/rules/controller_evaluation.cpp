@@ -620,9 +620,11 @@ LiveSpan live_span(const Term &term, std::span<const double> knots) noexcept {
 // activations, sorted and each once. The cuts lie within the domain, whose
 // ends are fixed knots. knot_source[k] is the knot's place among the fixed
 // knots, or for a cut the count of fixed knots and its place among the cuts.
-void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
-                   Domain domain, std::span<const double> fixed, std::vector<KnotCut> &cuts,
-                   std::vector<double> &knots, std::vector<std::size_t> &knot_source) {
+// The knots are the first `made` of the buffers, which are never shrunk, so
+// that no query fills them anew: the count comes back.
+std::size_t collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
+                          Domain domain, std::span<const double> fixed, std::vector<KnotCut> &cuts,
+                          std::vector<double> &knots, std::vector<std::size_t> &knot_source) {
   // The few cuts sorted apart, then merged into the sorted fixed knots.
   cuts.clear();
   for (std::size_t i = 0; i < activated.size(); ++i) {
@@ -635,8 +637,10 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
   // Written in place, then cut to the count made: no test of the room at
   // each knot.
   const std::size_t cut_count = cuts.size();
-  knots.resize(fixed.size() + cut_count);
-  knot_source.resize(fixed.size() + cut_count);
+  if (knots.size() < fixed.size() + cut_count) {
+    knots.resize(fixed.size() + cut_count);
+    knot_source.resize(fixed.size() + cut_count);
+  }
   double *const x = knots.data();
   std::size_t *const source = knot_source.data();
   std::size_t made = 0;
@@ -651,8 +655,7 @@ void collect_knots(const ControllerOutput &out, std::span<const ActivatedTerm> a
     x[made] = fixed[f];
     source[made++] = f;
   }
-  knots.resize(made);
-  knot_source.resize(made);
+  return made;
 }
 
 // B's corners at a knot: from the left (but at the first knot), its value,
@@ -746,8 +749,7 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
   LiveSpan live{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (const ActivatedTerm &a : activated) {
     live = {std::min(live.from, a.live.from), std::max(live.to, a.live.to)};
-  }
-  const bool overlap = activated.size() > 1 && spans_overlap(activated);
+  }  const bool overlap = activated.size() > 1 && spans_overlap(activated);
   // The knots are sorted, so those where a term is live run from `begin` to
   // `end`: B is 0 at the others, and the loop over the live ones tests none.
   std::size_t begin = 0;
@@ -1014,8 +1016,8 @@ void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) 
     row.right.resize(most_activated);
     row.larger.resize(most_activated);
   }
-  scratch.knots.reserve(std::min(most_knots, most_reserved));
-  scratch.knot_source.reserve(std::min(most_knots, most_reserved));
+  scratch.knots.resize(std::min(most_knots, most_reserved));
+  scratch.knot_source.resize(std::min(most_knots, most_reserved));
   scratch.cuts.reserve(std::min(most_knots, most_reserved));
   scratch.corners.reserve(std::min(most_corners, most_reserved));
 }
@@ -1097,15 +1099,15 @@ void output_corners(const Controller &controller, std::size_t output,
   gather_activated(controller, output, strengths, scratch);
   const std::span<const ActivatedTerm> activated = scratch.activated;
   const Domain domain = output_domain(out);
-  std::vector<double> &knots = scratch.knots;
   std::vector<SetCorner> &corners = scratch.corners;
-  knots.clear();
   corners.clear();
   if (!(domain.low <= domain.high)) {
     return;
   }
-  collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts, knots,
-                scratch.knot_source);
+  const std::span<const double> knots =
+      std::span<const double>(scratch.knots)
+          .first(collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts,
+                               scratch.knots, scratch.knot_source));
   // Without a vertical edge, B's limits from either side are its value.
   const std::vector<char> &has_edge = scratch.vertical_edges[output];
   const bool edges = std::any_of(activated.begin(), activated.end(),

@@ -130,7 +130,9 @@ struct ControllerScratch {
   // none where a term is no singleton.
   std::vector<std::vector<SingletonTerm>> singletons;
   std::vector<std::vector<OutputConsequent>> singleton_consequents;
-  std::vector<double> knots; // where each activated term is linear
+  // Where each activated term is linear: the first of them, as many as the
+  // last collect made; their room is kept from query to query.
+  std::vector<double> knots;
   std::vector<KnotCut> cuts; // of the terms by MIN activations
   // For each output, what of its knots the file alone fixes: its domain's
   // ends and every term's corners within, sorted and each once.
