@@ -117,17 +117,16 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// This program's crisp values at every point, output-major, and the time.
-double ours(const fuzzy_brake::RuleBase &rule_base, const Points &points,
-            std::vector<double> &values) {
+// The points from `begin` to `end` of this program's crisp values,
+// output-major over all `count` points, and the time.
+double ours(const fuzzy_brake::RuleBase &rule_base, fuzzy_brake::RuleBaseWorkspace &workspace,
+            const Points &points, std::size_t begin, std::size_t end, std::vector<double> &values) {
   const std::size_t outputs = fuzzy_brake::rule_base_outputs(rule_base).size();
   const std::size_t count = points.values.size() / points.inputs;
-  values.assign(count * outputs, 0.0);
-  fuzzy_brake::RuleBaseWorkspacePtr workspace = fuzzy_brake::make_workspace(rule_base);
   std::vector<double> one(outputs);
   const Clock::time_point start = Clock::now();
-  for (std::size_t p = 0; p < count; ++p) {
-    fuzzy_brake::rule_base_crisp(rule_base, *workspace,
+  for (std::size_t p = begin; p < end; ++p) {
+    fuzzy_brake::rule_base_crisp(rule_base, workspace,
                                  {points.values.data() + p * points.inputs, points.inputs}, one);
     for (std::size_t o = 0; o < outputs; ++o) {
       values[o * count + p] = one[o];
@@ -136,19 +135,22 @@ double ours(const fuzzy_brake::RuleBase &rule_base, const Points &points,
   return seconds_since(start);
 }
 
-// The library's, with its integral defuzzifiers at `resolution`.
-double theirs(fl::Engine &engine, int resolution, const Points &points,
-              std::vector<double> &values) {
+// The library's integral defuzzifiers at `resolution`.
+void set_resolution(fl::Engine &engine, int resolution) {
   for (fl::OutputVariable *output : engine.outputVariables()) {
     if (auto *integral = dynamic_cast<fl::IntegralDefuzzifier *>(output->getDefuzzifier())) {
       integral->setResolution(resolution);
     }
   }
+}
+
+// The library's values at the points from `begin` to `end`, as ours().
+double theirs(fl::Engine &engine, const Points &points, std::size_t begin, std::size_t end,
+              std::vector<double> &values) {
   const std::size_t outputs = engine.numberOfOutputVariables();
   const std::size_t count = points.values.size() / points.inputs;
-  values.assign(count * outputs, 0.0);
   const Clock::time_point start = Clock::now();
-  for (std::size_t p = 0; p < count; ++p) {
+  for (std::size_t p = begin; p < end; ++p) {
     for (std::size_t i = 0; i < points.inputs; ++i) {
       engine.getInputVariable(i)->setValue(points.values[p * points.inputs + i]);
     }
@@ -158,6 +160,52 @@ double theirs(fl::Engine &engine, int resolution, const Points &points,
     }
   }
   return seconds_since(start);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Both engines over the points in rounds, each round in chunks that the two
+// take in turn, chunk for chunk: a shared machine's speed drifts by half from
+// one minute to the next, and a chunk of each lasts well under a second, so a
+// pair of chunks sees one speed. The ratio is the median of the pairs'; each
+// engine's time of a query is its fastest round's.
+struct Paired {
+  double our_seconds = std::numeric_limits<double>::infinity();
+  double their_seconds = std::numeric_limits<double>::infinity();
+  double ratio = 0.0;
+};
+
+Paired paired_rounds(const fuzzy_brake::RuleBase &rule_base, fl::Engine &engine,
+                     const Points &points, std::vector<double> &exact,
+                     std::vector<double> &sampled) {
+  const std::size_t count = points.values.size() / points.inputs;
+  constexpr std::size_t chunks = 20;
+  fuzzy_brake::RuleBaseWorkspacePtr workspace = fuzzy_brake::make_workspace(rule_base);
+  // The first pass of each warms the caches, and is not counted.
+  ours(rule_base, *workspace, points, 0, count, exact);
+  theirs(engine, points, 0, count / chunks, sampled);
+  Paired paired;
+  std::vector<double> ratios;
+  for (int round = 0; round < (bench::brief_run() ? 1 : 3); ++round) {
+    double our_round = 0.0;
+    double their_round = 0.0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const std::size_t begin = c * count / chunks;
+      const std::size_t end = (c + 1) * count / chunks;
+      const double our_chunk = ours(rule_base, *workspace, points, begin, end, exact);
+      const double their_chunk = theirs(engine, points, begin, end, sampled);
+      our_round += our_chunk;
+      their_round += their_chunk;
+      ratios.push_back(their_chunk / our_chunk);
+    }
+    paired.our_seconds = std::min(paired.our_seconds, our_round);
+    paired.their_seconds = std::min(paired.their_seconds, their_round);
+  }
+  paired.ratio = median(ratios);
+  return paired;
 }
 
 // The largest difference where both have a value, and the count of points
@@ -197,22 +245,16 @@ bool compare_file(const std::string &path, std::size_t count) {
     return false;
   }
   const Points points = random_points(*reading.rule_base, count);
-  std::vector<double> exact;
-  std::vector<double> sampled;
-  std::vector<double> finer;
-  // The two in turn, the fastest of each kept, so that a spell of a slower
-  // machine, common on a shared one, falls on both: the ratio is the figure.
-  // The first of ours warms the caches.
-  double our_seconds = ours(*reading.rule_base, points, exact);
-  double default_seconds = std::numeric_limits<double>::infinity();
-  for (int round = 0; round < (bench::brief_run() ? 1 : 3); ++round) {
-    our_seconds = std::min(our_seconds, ours(*reading.rule_base, points, exact));
-    default_seconds =
-        std::min(default_seconds,
-                 theirs(*engine, fl::IntegralDefuzzifier::defaultResolution(), points, sampled));
-  }
-  const double finer_seconds =
-      theirs(*engine, 10 * fl::IntegralDefuzzifier::defaultResolution(), points, finer);
+  std::vector<double> exact(count * fuzzy_brake::rule_base_outputs(*reading.rule_base).size());
+  std::vector<double> sampled(count * engine->numberOfOutputVariables());
+  std::vector<double> finer(sampled.size());
+  set_resolution(*engine, fl::IntegralDefuzzifier::defaultResolution());
+  const Paired at_100 = paired_rounds(*reading.rule_base, *engine, points, exact, sampled);
+  const double our_seconds = at_100.our_seconds;
+  const double default_seconds = at_100.their_seconds;
+  // Ten times as fine, once: its ratio is far from any goal.
+  set_resolution(*engine, 10 * fl::IntegralDefuzzifier::defaultResolution());
+  const double finer_seconds = theirs(*engine, points, 0, count, finer);
   const Difference at_default = difference(sampled, exact);
   const Difference at_finer = difference(finer, exact);
   const double per = 1e6 / static_cast<double>(count);
@@ -220,7 +262,7 @@ bool compare_file(const std::string &path, std::size_t count) {
   std::printf("%-12s this program %7.3f us          | fuzzylite at %4d: %7.3f us (%6.1fx), "
               "off by %.3g | at %5d: %7.3f us (%6.1fx), off by %.3g",
               name.c_str(), our_seconds * per, fl::IntegralDefuzzifier::defaultResolution(),
-              default_seconds * per, default_seconds / our_seconds, at_default.largest,
+              default_seconds * per, at_100.ratio, at_default.largest,
               10 * fl::IntegralDefuzzifier::defaultResolution(), finer_seconds * per,
               finer_seconds / our_seconds, at_finer.largest);
   if (at_default.disagreeing + at_finer.disagreeing > 0) {
@@ -235,8 +277,9 @@ bool compare_file(const std::string &path, std::size_t count) {
 
 int main() {
   const std::size_t count = bench::brief_run() ? 20'000 : 1'000'000;
-  std::printf("%zu points a file; the time of one query; 'off by': the largest difference from "
-              "this program's value\n",
+  std::printf("%zu points a file; the time of one query; (the ratio at 100: the median of 20 "
+              "chunks a round, each timed on both in turn); 'off by': the largest difference "
+              "from this program's value\n",
               count);
   bool all = true;
   for (const char *file : {"braking.fcl", "tipper.fcl", "climate.fcl", "dosing.fcl"}) {
