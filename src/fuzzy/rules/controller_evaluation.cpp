@@ -749,7 +749,8 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
   LiveSpan live{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (const ActivatedTerm &a : activated) {
     live = {std::min(live.from, a.live.from), std::max(live.to, a.live.to)};
-  }  const bool overlap = activated.size() > 1 && spans_overlap(activated);
+  }
+  const bool overlap = activated.size() > 1 && spans_overlap(activated);
   // The knots are sorted, so those where a term is live run from `begin` to
   // `end`: B is 0 at the others, and the loop over the live ones tests none.
   std::size_t begin = 0;
