@@ -634,7 +634,7 @@ std::size_t collect_knots(const ControllerOutput &out, std::span<const Activated
     }
   }
   std::sort(cuts.begin(), cuts.end(), [](const KnotCut &a, const KnotCut &b) { return a.x < b.x; });
-  // Written in place, then cut to the count made: no test of the room at
+  // Written in place, the count made given back: no test of the room at
   // each knot.
   const std::size_t cut_count = cuts.size();
   if (knots.size() < fixed.size() + cut_count) {
