@@ -162,18 +162,6 @@ double activate(Activation activation, double degree, double strength) noexcept 
   return activation == Activation::min ? fuzzy_min(degree, strength) : strength * degree;
 }
 
-// Calls take(rule, term, activation) for each consequent of a rule that
-// fires, in the list's order.
-template <typename Take>
-void for_each_fired(std::span<const OutputConsequent> consequents,
-                    std::span<const double> strengths, Take take) {
-  for (const OutputConsequent &c : consequents) {
-    if (strengths[c.rule] > 0.0) {
-      take(c.rule, c.term, c.activation);
-    }
-  }
-}
-
 // The activated terms of one output, into scratch.activated. Under MAX, the
 // rules that activate one term the same way are one: the larger strength
 // covers the smaller, for MIN and PROD alike. Taken by term, they come in the
