@@ -197,9 +197,14 @@ bool rule_base_degrees(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
   return true;
 }
 
-bool rule_base_crisp(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
-                     std::span<const double> inputs, std::span<double> values,
-                     std::optional<RuleMethod> method) noexcept {
+namespace {
+
+// The crisp values from the rules' strengths, output by output; noinline, so
+// that rule_base_crisp keeps no frame of its own on the way to
+// singleton_values.
+[[gnu::noinline]] bool crisp_by_parts(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
+                                      std::span<const double> inputs, std::span<double> values,
+                                      std::optional<RuleMethod> method) noexcept {
   const fuzzy::Controller &c = rule_base.controller;
   fill(values);
   if (inputs.size() != c.inputs.size() || values.size() != c.outputs.size() ||
@@ -215,6 +220,19 @@ bool rule_base_crisp(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
     return false;
   }
   return true;
+}
+
+} // namespace
+
+bool rule_base_crisp(const RuleBase &rule_base, RuleBaseWorkspace &workspace,
+                     std::span<const double> inputs, std::span<double> values,
+                     std::optional<RuleMethod> method) noexcept {
+  const fuzzy::Controller &c = rule_base.controller;
+  if (workspace.scratch.paired && (!method || *method == RuleMethod::cogs) &&
+      inputs.size() == c.inputs.size() && values.size() == c.outputs.size()) {
+    return fuzzy::singleton_values(c, inputs, values, workspace.scratch);
+  }
+  return crisp_by_parts(rule_base, workspace, inputs, values, method);
 }
 
 } // namespace FUZZY_BRAKE_ABI

@@ -104,6 +104,11 @@ double combined(ConditionOp::Kind kind, double a, double b) noexcept {
   }
 }
 
+// fuzzy_min(a, b) where neither is NaN, as no degree is: then b < a picks
+// the same one as b >= a does not, and compilers make this one instruction
+// (minsd on x86) where fuzzy_min takes three.
+inline double min_of_degrees(double a, double b) noexcept { return b < a ? b : a; }
+
 template <ConditionOp::Kind kind>
 double folded_over(const double *degrees, const std::size_t *terms, std::size_t count) noexcept {
   double folded = degrees[terms[0]];
@@ -113,25 +118,42 @@ double folded_over(const double *degrees, const std::size_t *terms, std::size_t 
   return folded;
 }
 
-// A folded condition's degree, its operator chosen once for the whole loop.
-double chain_degree(const RuleCondition &chain, const double *degrees,
-                    const std::size_t *terms) noexcept {
+// The strengths of a group's rules, its operator fixed for the loop.
+template <ConditionOp::Kind kind>
+void fold_group(const RuleGroup &group, const GroupedRule *rules, const std::size_t *terms,
+                const double *degrees, double *strengths) noexcept {
+  const GroupedRule *const end = rules + group.rules;
+  if (group.terms == 2) {
+    for (; rules != end; ++rules, terms += 2) {
+      strengths[rules->rule] = combined(kind, degrees[terms[0]], degrees[terms[1]]) * rules->weight;
+    }
+  } else {
+    for (; rules != end; ++rules, terms += group.terms) {
+      strengths[rules->rule] = folded_over<kind>(degrees, terms, group.terms) * rules->weight;
+    }
+  }
+}
+
+void group_strengths(const RuleGroup &group, const ControllerScratch &scratch,
+                     const double *degrees, double *strengths) noexcept {
   using enum ConditionOp::Kind;
-  switch (chain.kind) {
+  const GroupedRule *const rules = scratch.grouped_rules.data() + group.first_rule;
+  const std::size_t *const terms = scratch.chain_terms.data() + group.first_term;
+  switch (group.kind) {
   case min:
-    return folded_over<min>(degrees, terms, chain.count);
+    return fold_group<min>(group, rules, terms, degrees, strengths);
   case prod:
-    return folded_over<prod>(degrees, terms, chain.count);
+    return fold_group<prod>(group, rules, terms, degrees, strengths);
   case bdif:
-    return folded_over<bdif>(degrees, terms, chain.count);
+    return fold_group<bdif>(group, rules, terms, degrees, strengths);
   case max:
-    return folded_over<max>(degrees, terms, chain.count);
+    return fold_group<max>(group, rules, terms, degrees, strengths);
   case asum:
-    return folded_over<asum>(degrees, terms, chain.count);
+    return fold_group<asum>(group, rules, terms, degrees, strengths);
   case bsum:
-    return folded_over<bsum>(degrees, terms, chain.count);
+    return fold_group<bsum>(group, rules, terms, degrees, strengths);
   default:
-    return degrees[terms[0]];
+    return; // no group has another kind
   }
 }
 
@@ -440,18 +462,18 @@ double by_maximum(std::span<const SetCorner> corners, Defuzzifier method) noexce
 // accumulated in the rules' order, as gathering them would; no set is made.
 // A rule that does not fire has a strength of 0, and its activation of 0
 // changes no w: so every consequent is taken, with no branch to mispredict.
-double singleton_centroid(const ControllerOutput &out, std::span<const SingletonTerm> singletons,
-                          std::span<const OutputConsequent> consequents,
-                          std::span<const double> strengths) noexcept {
-  const bool max = out.accumulation == Accumulation::max;
-  const bool bounded = out.accumulation == Accumulation::bsum;
+// `strength` gives a consequent's rule's strength.
+template <bool max, typename Consequent, typename Strength>
+double singleton_centroid(const std::vector<SingletonTerm> &singletons,
+                          const std::vector<Consequent> &consequents, Strength strength,
+                          bool bounded) noexcept {
   double weighted = 0.0;
   double weights = 0.0;
   for (const SingletonTerm &singleton : singletons) {
     double w = 0.0;
-    const OutputConsequent *const first = consequents.data() + singleton.first;
-    for (const OutputConsequent *c = first; c != first + singleton.count; ++c) {
-      const double mui = activate(c->activation, 1.0, strengths[c->rule]);
+    const Consequent *const first = consequents.data() + singleton.first;
+    for (const Consequent *c = first; c != first + singleton.count; ++c) {
+      const double mui = min_of_degrees(c->cap, strength(*c));
       w = max ? fuzzy_max(w, mui) : w + mui;
     }
     const double v = bounded ? std::min(1.0, w) : w;
@@ -462,6 +484,15 @@ double singleton_centroid(const ControllerOutput &out, std::span<const Singleton
     return no_value;
   }
   return weighted / weights;
+}
+
+template <typename Consequent, typename Strength>
+double singleton_centroid(const ControllerOutput &out, const std::vector<SingletonTerm> &singletons,
+                          const std::vector<Consequent> &consequents, Strength strength) noexcept {
+  const bool bounded = out.accumulation == Accumulation::bsum;
+  return out.accumulation == Accumulation::max
+             ? singleton_centroid<true>(singletons, consequents, strength, bounded)
+             : singleton_centroid<false>(singletons, consequents, strength, bounded);
 }
 
 // A term's degrees at x as sided_degree gives them, for x that never
@@ -889,12 +920,47 @@ RuleCondition condition_of(const ControllerRule &rule, std::size_t first,
   return folded;
 }
 
+// The folded rules of a lone term or a MIN of two into min_pairs, the other
+// folded ones into groups of one operator and count, in the rules' order
+// within each, their terms laid out again group by group; the rest apart.
+void group_rules(ControllerScratch &scratch) {
+  std::vector<std::size_t> folded;
+  for (std::size_t r = 0; r < scratch.conditions.size(); ++r) {
+    (scratch.conditions[r].folded ? folded : scratch.stepped_rules).push_back(r);
+  }
+  std::stable_sort(folded.begin(), folded.end(), [&](std::size_t a, std::size_t b) {
+    const RuleCondition &x = scratch.conditions[a];
+    const RuleCondition &y = scratch.conditions[b];
+    return x.kind != y.kind ? x.kind < y.kind : x.count < y.count;
+  });
+  std::vector<std::size_t> terms;
+  for (const std::size_t r : folded) {
+    RuleCondition &c = scratch.conditions[r];
+    if (c.count == 1 || (c.count == 2 && c.kind == ConditionOp::Kind::min)) {
+      const std::size_t a = scratch.chain_terms[c.first];
+      scratch.min_pairs.push_back({r, a, scratch.chain_terms[c.first + c.count - 1], c.weight});
+      continue;
+    }
+    if (scratch.rule_groups.empty() || scratch.rule_groups.back().kind != c.kind ||
+        scratch.rule_groups.back().terms != c.count) {
+      scratch.rule_groups.push_back(
+          {c.kind, c.count, scratch.grouped_rules.size(), 0, terms.size()});
+    }
+    ++scratch.rule_groups.back().rules;
+    scratch.grouped_rules.push_back({r, c.weight});
+    const std::size_t first = terms.size();
+    terms.insert(terms.end(), scratch.chain_terms.begin() + static_cast<std::ptrdiff_t>(c.first),
+                 scratch.chain_terms.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
+    c.first = first;
+  }
+  scratch.chain_terms = std::move(terms);
+}
+
 void add_conditions(const Controller &controller, ControllerScratch &scratch) {
   scratch.stack.assign(deepest_condition(controller), 0.0);
   for (const ControllerVariable &input : controller.inputs) {
     scratch.first_term.push_back(scratch.input_degrees.size());
-    // With a spare degree after each input's, for its table's padding.
-    scratch.input_degrees.resize(scratch.input_degrees.size() + input.terms.size() + 1);
+    scratch.input_degrees.resize(scratch.input_degrees.size() + degree_room(input.terms.size()));
     scratch.input_tables.push_back(make_input_table(input));
   }
   for (const ControllerRule &rule : controller.rules) {
@@ -906,6 +972,7 @@ void add_conditions(const Controller &controller, ControllerScratch &scratch) {
     scratch.conditions.push_back(condition_of(
         rule, first, std::span(scratch.condition_ops).subspan(first), scratch.chain_terms));
   }
+  group_rules(scratch);
 }
 
 void add_consequents(const Controller &controller, ControllerScratch &scratch) {
@@ -934,7 +1001,7 @@ void add_consequents(const Controller &controller, ControllerScratch &scratch) {
 void add_singletons(const Controller &controller, std::size_t output, ControllerScratch &scratch) {
   const std::vector<Term> &terms = controller.outputs[output].variable.terms;
   std::vector<SingletonTerm> &singletons = scratch.singletons.emplace_back();
-  std::vector<OutputConsequent> &consequents = scratch.singleton_consequents.emplace_back();
+  std::vector<SingletonConsequent> &consequents = scratch.singleton_consequents.emplace_back();
   if (!std::all_of(terms.begin(), terms.end(), [](const Term &t) { return t.singleton; })) {
     return;
   }
@@ -942,7 +1009,8 @@ void add_singletons(const Controller &controller, std::size_t output, Controller
     const std::size_t first = consequents.size();
     for (const OutputConsequent &c : scratch.by_rule[output]) {
       if (c.term == t) {
-        consequents.push_back(c);
+        const bool min = c.activation == Activation::min;
+        consequents.push_back({c.rule, min ? 1.0 : std::numeric_limits<double>::infinity()});
       }
     }
     singletons.push_back({terms[t].points.front().x, first, consequents.size() - first});
@@ -1011,6 +1079,29 @@ void reserve_for_sets(const Controller &controller, ControllerScratch &scratch) 
   scratch.corners.reserve(std::min(most_corners, most_reserved));
 }
 
+// The singletons' consequents with their rules' pairs of degrees, where
+// every output is COGS and every rule one of min_pairs.
+void add_paired_consequents(const Controller &controller, ControllerScratch &scratch) {
+  const bool cogs =
+      std::all_of(controller.outputs.begin(), controller.outputs.end(),
+                  [](const ControllerOutput &o) { return o.method == Defuzzifier::cogs; });
+  if (controller.builtin || !cogs || scratch.min_pairs.size() != controller.rules.size()) {
+    return;
+  }
+  std::vector<const PairedRule *> pair_of(controller.rules.size());
+  for (const PairedRule &pair : scratch.min_pairs) {
+    pair_of[pair.rule] = &pair;
+  }
+  for (const std::vector<SingletonConsequent> &consequents : scratch.singleton_consequents) {
+    std::vector<PairedConsequent> &paired = scratch.paired_consequents.emplace_back();
+    for (const SingletonConsequent &c : consequents) {
+      const PairedRule &pair = *pair_of[c.rule];
+      paired.push_back({pair.a, pair.b, pair.weight, c.cap});
+    }
+  }
+  scratch.paired = true;
+}
+
 } // namespace
 
 ControllerScratch make_scratch(const Controller &controller) {
@@ -1021,6 +1112,7 @@ ControllerScratch make_scratch(const Controller &controller) {
     add_singletons(controller, o, scratch);
     add_fixed_parts(controller.outputs[o], scratch);
   }
+  add_paired_consequents(controller, scratch);
   reserve_for_sets(controller, scratch);
   return scratch;
 }
@@ -1053,15 +1145,17 @@ bool rule_strengths(const Controller &controller, std::span<const double> inputs
     input_degrees(scratch.input_tables[i], controller.inputs[i], inputs[i],
                   degrees + scratch.first_term[i]);
   }
-  const std::size_t *const chain_terms = scratch.chain_terms.data();
+  for (const PairedRule &pair : scratch.min_pairs) {
+    strengths[pair.rule] = min_of_degrees(degrees[pair.a], degrees[pair.b]) * pair.weight;
+  }
+  for (const RuleGroup &group : scratch.rule_groups) {
+    group_strengths(group, scratch, degrees, strengths.data());
+  }
   const ConditionOp *const ops = scratch.condition_ops.data();
-  const std::size_t rule_count = scratch.conditions.size();
-  for (std::size_t r = 0; r < rule_count; ++r) {
+  for (const std::size_t r : scratch.stepped_rules) {
     const RuleCondition &c = scratch.conditions[r];
-    const double degree =
-        c.folded ? chain_degree(c, degrees, chain_terms + c.first)
-                 : stepped_degree({ops + c.first, c.count}, degrees, scratch.stack.data());
-    strengths[r] = degree * c.weight;
+    strengths[r] =
+        stepped_degree({ops + c.first, c.count}, degrees, scratch.stack.data()) * c.weight;
   }
   return true;
 }
@@ -1162,8 +1256,9 @@ double crisp_output_value(const Controller &controller, std::size_t output,
   const Defuzzifier chosen = method.value_or(out.method);
   if (chosen == Defuzzifier::cogs) {
     // No rule fired where the weights sum to 0.
+    const auto strength = [&](const SingletonConsequent &c) { return strengths[c.rule]; };
     return or_default(singleton_centroid(out, scratch.singletons[output],
-                                         scratch.singleton_consequents[output], strengths),
+                                         scratch.singleton_consequents[output], strength),
                       out);
   }
   const std::vector<OutputConsequent> &consequents = scratch.by_rule[output];
@@ -1182,6 +1277,34 @@ double crisp_output_value(const Controller &controller, std::size_t output,
     return or_default(no_value, out);
   }
   return or_default(by_corners(scratch.corners, chosen), out);
+}
+
+bool singleton_values(const Controller &controller, std::span<const double> inputs,
+                      std::span<double> values, ControllerScratch &scratch) noexcept {
+  double *const degrees = scratch.input_degrees.data();
+  // Read once: GCC reads each again after every store of a degree.
+  const std::size_t input_count = controller.inputs.size();
+  const ControllerVariable *const variables = controller.inputs.data();
+  const InputDegreeTable *const tables = scratch.input_tables.data();
+  const std::size_t *const first_term = scratch.first_term.data();
+  for (std::size_t i = 0; i < input_count; ++i) {
+    if (!within_variable(variables[i], inputs[i])) {
+      std::fill(values.begin(), values.end(), no_value);
+      return false;
+    }
+    input_degrees(tables[i], variables[i], inputs[i], degrees + first_term[i]);
+  }
+  // Each strength as rule_strengths computes it, where it is used.
+  const auto strength = [&](const PairedConsequent &c) {
+    return min_of_degrees(degrees[c.a], degrees[c.b]) * c.weight;
+  };
+  for (std::size_t o = 0; o < controller.outputs.size(); ++o) {
+    const ControllerOutput &out = controller.outputs[o];
+    values[o] = or_default(
+        singleton_centroid(out, scratch.singletons[o], scratch.paired_consequents[o], strength),
+        out);
+  }
+  return true;
 }
 
 } // namespace fuzzy

@@ -44,6 +44,32 @@ struct RuleCondition {
   double weight; // the rule's WITH
 };
 
+// Rules whose conditions fold one operator over as many terms: a loop of
+// their own gives their strengths, with the operator and the count chosen
+// once for all of them.
+// Rule j's terms are `terms` of the group's, from first_term + j * terms.
+struct RuleGroup {
+  ConditionOp::Kind kind; // an operator: a lone term is one of min_pairs
+  std::size_t terms;
+  std::size_t first_rule; // into grouped_rules
+  std::size_t rules;
+  std::size_t first_term; // into chain_terms
+};
+
+struct GroupedRule {
+  std::size_t rule;
+  double weight; // the rule's WITH
+};
+
+// A rule of two terms joined by MIN, or of one, paired with itself: the MIN
+// of a degree with itself is that degree. Most rules are one of the two.
+struct PairedRule {
+  std::size_t rule;
+  std::size_t a; // into input_degrees
+  std::size_t b;
+  double weight;
+};
+
 // A rule's consequent on one output, as a query walks them.
 struct OutputConsequent {
   std::size_t rule;
@@ -57,6 +83,25 @@ struct SingletonTerm {
   double position;
   std::size_t first;
   std::size_t count;
+};
+
+// A rule's consequent on a singleton: its activation of the singleton's
+// degree of 1 by the rule's strength s is min(cap, s), a cap of 1 under MIN
+// and of infinity under PROD (where it is s * 1, or s), so that every
+// consequent is activated alike.
+struct SingletonConsequent {
+  std::size_t rule;
+  double cap;
+};
+
+// The same consequent where a query computes the rule's strength in place:
+// the MIN of two input degrees (one degree twice, for a lone term) times the
+// rule's weight.
+struct PairedConsequent {
+  std::size_t a; // into input_degrees
+  std::size_t b;
+  double weight;
+  double cap;
 };
 
 // A corner of an output's set: B(x), in increasing x; two corners at one x
@@ -122,14 +167,24 @@ struct ControllerScratch {
   std::vector<std::size_t> first_term;           // where each input's degrees begin
   std::vector<ConditionOp> condition_ops;        // every rule's condition, one after another
   std::vector<InputDegreeTable> input_tables;    // each input's
-  std::vector<RuleCondition> conditions;         // each rule's
-  std::vector<std::size_t> chain_terms;          // the folded conditions' degrees, as indices
+  std::vector<RuleCondition> conditions;         // each rule's; a query steps the stepped ones
+  std::vector<std::size_t> chain_terms;          // rule_groups' degrees, as indices, group by group
+  std::vector<PairedRule> min_pairs;             // the folded rules of one term or MIN of two
+  std::vector<RuleGroup> rule_groups;            // the other folded rules, by operator and count
+  std::vector<GroupedRule> grouped_rules;        // in their groups' order
+  std::vector<std::size_t> stepped_rules;        // the others
   std::vector<ActivatedTerm> activated;          // of one output
   std::vector<std::vector<char>> vertical_edges; // each output's, for each term: it has one
   // Each output's singletons, for COGS, and their consequents term by term;
   // none where a term is no singleton.
   std::vector<std::vector<SingletonTerm>> singletons;
-  std::vector<std::vector<OutputConsequent>> singleton_consequents;
+  std::vector<std::vector<SingletonConsequent>> singleton_consequents;
+  // Where every output is COGS and every rule a lone term or the MIN of two,
+  // as zero-order Sugeno controllers are written: the same consequents, each
+  // with what its rule's strength comes from. A query then needs no
+  // strengths apart, and makes no call for each part (singleton_values).
+  bool paired = false;
+  std::vector<std::vector<PairedConsequent>> paired_consequents;
   // Where each activated term is linear: the first of them, as many as the
   // last collect made; their room is kept from query to query.
   std::vector<double> knots;
@@ -202,6 +257,12 @@ inline std::optional<double> crisp_output(const Controller &controller, std::siz
   const double value = crisp_output_value(controller, output, strengths, method, scratch);
   return std::isnan(value) ? std::nullopt : std::optional<double>(value);
 }
+
+// Every output's crisp value by COGS, for a controller whose scratch is
+// `paired`: what rule_strengths and then crisp_output_value give, in one call.
+// False, with every value NaN, where an input is not a value of its variable.
+bool singleton_values(const Controller &controller, std::span<const double> inputs,
+                      std::span<double> values, ControllerScratch &scratch) noexcept;
 
 // The output's domain: its RANGE, or the span of its terms' corners.
 struct Domain {

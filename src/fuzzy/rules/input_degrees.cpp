@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -92,6 +93,48 @@ std::size_t most_live(const ControllerVariable &input, std::span<const double> b
   return most;
 }
 
+constexpr double no_break = std::numeric_limits<double>::infinity();
+
+// `count` buckets over the breaks' span, each break in the one bucket_of
+// finds for it; none where a bucket would hold two.
+std::vector<BreakBucket> buckets_of(InputDegreeTable &table, std::size_t count) {
+  table.bucket_origin = table.breaks.front();
+  table.bucket_scale = static_cast<double>(count) / (table.breaks.back() - table.breaks.front());
+  table.last_bucket = static_cast<double>(count - 1);
+  std::vector<BreakBucket> buckets(count, {0, no_break});
+  for (const double b : table.breaks) {
+    BreakBucket &bucket = buckets[bucket_of(table, b)];
+    if (bucket.inside != no_break) {
+      return {};
+    }
+    bucket.inside = b;
+  }
+  std::size_t below = 0;
+  for (BreakBucket &bucket : buckets) {
+    bucket.below = below;
+    below += bucket.inside != no_break ? std::size_t{1} : std::size_t{0};
+  }
+  return buckets;
+}
+
+// For more than 16 breaks, the fewest buckets, up to 64 for each break and
+// 16384 in all (256 kB), that hold one break each; none where the breaks are
+// closer than that allows.
+void add_buckets(InputDegreeTable &table) {
+  const std::size_t count = table.breaks.size();
+  const double span = count < 2 ? 0.0 : table.breaks.back() - table.breaks.front();
+  if (count <= 16 || !(std::isfinite(span) && std::isfinite(static_cast<double>(count) / span))) {
+    return;
+  }
+  constexpr std::size_t most_buckets = std::size_t{1} << 14;
+  for (std::size_t buckets = count; buckets <= std::min(64 * count, most_buckets); buckets *= 2) {
+    table.buckets = buckets_of(table, buckets);
+    if (!table.buckets.empty()) {
+      return;
+    }
+  }
+}
+
 } // namespace
 
 InputDegreeTable make_input_table(const ControllerVariable &input) {
@@ -116,6 +159,8 @@ InputDegreeTable make_input_table(const ControllerVariable &input) {
     }
   }
   add_stretch(input, std::nullopt, table.live_per_stretch, table);
+  add_buckets(table);
+  table.rows.insert(table.rows.end(), whole_row, 0.0);
   table.tabled = true;
   return table;
 }

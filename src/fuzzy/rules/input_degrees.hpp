@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "fuzzy/rules/controller.hpp"
@@ -26,6 +27,18 @@ struct LivePiece {
   TermPiece piece;
 };
 
+// Where x falls among an input's breaks, found with no search: the span from
+// the first break to the last is cut into buckets of one width, each holding
+// at most one break, `inside` (infinity where none). x's bucket is computed
+// as each break's was, and that arithmetic never decreases as x grows, so
+// every break in an earlier bucket is below x and every one in a later bucket
+// above it. With the count of breaks in the buckets before it, x finds its
+// stretch in one comparison.
+struct BreakBucket {
+  std::size_t below;
+  double inside;
+};
+
 // `rows` holds one row of degrees, a degree for each term, for each stretch
 // and each break: row 2k is the open stretch below breaks[k] (row 2K the one
 // above the last), row 2k + 1 the break itself. A stretch's row holds its
@@ -39,15 +52,57 @@ struct InputDegreeTable {
   std::vector<double> rows;
   std::size_t live_per_stretch = 0;
   std::vector<LivePiece> live;
+  // For more than 16 breaks, and none where they lie too close together for
+  // buckets of one width: those are searched, and 16 or fewer counted, which
+  // takes a query less time than its bucket's arithmetic and load.
+  std::vector<BreakBucket> buckets;
+  double bucket_origin = 0.0;
+  double bucket_scale = 0.0;
+  // The buckets' bounds, read from here and not written as constants: GCC
+  // then clamps with maxsd and minsd, where for a constant 0 it branches.
+  double first_bucket = 0.0;
+  double last_bucket = 0.0;
 };
 
+// The bucket of x; x is finite.
+inline std::size_t bucket_of(const InputDegreeTable &table, double x) noexcept {
+  const double u = (x - table.bucket_origin) * table.bucket_scale;
+  // From 0 to last_bucket, a value a std::int64_t holds, so the conversion is
+  // defined; signed, since x86 converts those in one instruction.
+  return static_cast<std::size_t>(
+      static_cast<std::int64_t>(std::min(std::max(u, table.first_bucket), table.last_bucket)));
+}
+
 InputDegreeTable make_input_table(const ControllerVariable &input);
+
+// Up to this many terms, a row is copied whole, with no loop: the rows have
+// room for it after the last.
+constexpr std::size_t whole_row = 4;
+
+// The room input_degrees writes in for an input of `terms` terms: a degree
+// for each, a spare one, and enough for a whole row.
+constexpr std::size_t degree_room(std::size_t terms) noexcept {
+  return std::max(terms + 1, whole_row);
+}
+
+inline void copy_row(const double *row, std::size_t terms, double *degrees) noexcept {
+  if (terms <= whole_row) {
+    for (std::size_t t = 0; t < whole_row; ++t) {
+      degrees[t] = row[t];
+    }
+  } else {
+    for (std::size_t t = 0; t < terms; ++t) {
+      degrees[t] = row[t];
+    }
+  }
+}
 
 // The degrees term by term, for an input with no table.
 void searched_degrees(const ControllerVariable &input, double x, double *degrees) noexcept;
 
 // degrees[t] = term_degree(input.terms[t], x), bit for bit, for finite x.
-// `degrees` has room for one more, the spare, which is left undefined.
+// `degrees` has degree_room(terms) of room; past the terms' own degrees, what
+// is left there is undefined.
 // Inline, so that the loop over the inputs shares what each call would set up.
 inline void input_degrees(const InputDegreeTable &table, const ControllerVariable &input, double x,
                           double *degrees) noexcept {
@@ -56,28 +111,37 @@ inline void input_degrees(const InputDegreeTable &table, const ControllerVariabl
     searched_degrees(input, x, degrees);
     return;
   }
-  const double *const breaks = table.breaks.data();
-  const std::size_t count = table.breaks.size();
-  // A few breaks are counted with no branch to mispredict; many are searched.
   std::size_t k = 0;
-  if (count <= 16) {
-    for (std::size_t i = 0; i < count; ++i) {
-      k += breaks[i] < x ? std::size_t{1} : std::size_t{0};
+  if (!table.buckets.empty()) {
+    const BreakBucket &bucket = table.buckets[bucket_of(table, x)];
+    // x can equal no break but the one in its bucket.
+    if (bucket.inside == x) {
+      copy_row(table.rows.data() + (2 * bucket.below + 1) * terms, terms, degrees);
+      return;
     }
+    k = bucket.below + (bucket.inside < x ? std::size_t{1} : std::size_t{0});
   } else {
-    k = static_cast<std::size_t>(std::lower_bound(breaks, breaks + count, x) - breaks);
+    const double *const breaks = table.breaks.data();
+    const std::size_t count = table.breaks.size();
+    // A few breaks are counted with no branch to mispredict; many that no
+    // buckets part are searched.
+    if (count <= 16) {
+      for (std::size_t i = 0; i < count; ++i) {
+        k += breaks[i] < x ? std::size_t{1} : std::size_t{0};
+      }
+    } else {
+      k = static_cast<std::size_t>(std::lower_bound(breaks, breaks + count, x) - breaks);
+    }
+    if (k < count && breaks[k] == x) {
+      copy_row(table.rows.data() + (2 * k + 1) * terms, terms, degrees);
+      return;
+    }
   }
-  const bool at_break = k < count && breaks[k] == x;
-  const double *const row = table.rows.data() + (2 * k + (at_break ? 1 : 0)) * terms;
-  for (std::size_t t = 0; t < terms; ++t) {
-    degrees[t] = row[t];
-  }
-  if (at_break) {
-    return;
-  }
+  const double *const row = table.rows.data() + 2 * k * terms;
+  const LivePiece *const live = table.live.data() + k * table.live_per_stretch;
+  copy_row(row, terms, degrees);
   // As many pieces on every stretch, so that the loop runs alike each time.
-  const LivePiece *const first = table.live.data() + k * table.live_per_stretch;
-  for (const LivePiece *l = first; l != first + table.live_per_stretch; ++l) {
+  for (const LivePiece *l = live; l != live + table.live_per_stretch; ++l) {
     degrees[l->term] = l->piece.top - l->piece.drop * (x - l->piece.anchor) / l->piece.span;
   }
 }

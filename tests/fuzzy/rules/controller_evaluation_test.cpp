@@ -2,7 +2,10 @@
 // WITH and NOT, vertical edges, plateaus, DEFAULT and NC, each to its fraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -121,6 +124,47 @@ TEST(ControllerEvaluation, EachConditionGroupsAsWritten) {
     groupings_differ = groupings_differ || expected[0] != expected[1] || expected[2] != expected[3];
   }
   EXPECT_TRUE(groupings_differ); // else the test could not tell the groupings apart
+}
+
+// Under MIN and MAX the rules of each shape are evaluated together, a lone
+// term and MIN of two as one kind, longer folds by operator and length, and
+// the rest step by step: each strength still lands on its own rule.
+TEST(ControllerEvaluation, EachRuleOfEachShapeKeepsItsStrength) {
+  const std::string rules = "RULE 1 : IF a IS down AND b IS up AND a IS up THEN z IS one;"
+                            "RULE 2 : IF b IS down THEN z IS one WITH 0.3;"
+                            "RULE 3 : IF a IS up OR b IS up THEN z IS one;"
+                            "RULE 4 : IF a IS up AND b IS down THEN z IS one;"
+                            "RULE 5 : IF NOT a IS up THEN z IS one;"
+                            "RULE 6 : IF a IS up THEN z IS one;"
+                            "RULE 7 : IF b IS up AND a IS down THEN z IS one WITH 0.6;"
+                            "RULE 8 : IF a IS up OR b IS down OR a IS down THEN z IS one;"
+                            "RULE 9 : IF a IS up AND a IS up THEN z IS one;";
+  const fuzzy::RuleFileReading reading =
+      fuzzy::read_rule_text(controller_text(rules, "TERM one := (0, 1) (4, 1);"));
+  ASSERT_TRUE(reading.errors.empty());
+  fuzzy::ControllerScratch scratch = fuzzy::make_scratch(reading.controller);
+  std::vector<double> strengths(9);
+  const auto min = [](double x, double y) { return std::min(x, y); };
+  const auto max = [](double x, double y) { return std::max(x, y); };
+  std::mt19937_64 generator(6);
+  std::uniform_real_distribution<double> uniform(0.0, 4.0);
+  for (int i = 0; i < 2000; ++i) {
+    const std::vector<double> inputs{uniform(generator), uniform(generator)};
+    ASSERT_TRUE(fuzzy::rule_strengths(reading.controller, inputs, strengths, scratch));
+    const fuzzy::ControllerVariable &a = reading.controller.inputs[0];
+    const fuzzy::ControllerVariable &b = reading.controller.inputs[1];
+    const double ua = fuzzy::term_degree(a.terms[0], inputs[0]);
+    const double da = fuzzy::term_degree(a.terms[1], inputs[0]);
+    const double ub = fuzzy::term_degree(b.terms[0], inputs[1]);
+    const double db = fuzzy::term_degree(b.terms[1], inputs[1]);
+    const std::vector<double> expected{
+        min(min(da, ub), ua), db * 0.3, max(ua, ub), min(ua, db), 1.0 - ua, ua, min(ub, da) * 0.6,
+        max(max(ua, db), da), ua};
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      ASSERT_EQ(strengths[r], expected[r])
+          << "rule " << r + 1 << " at " << inputs[0] << ", " << inputs[1];
+    }
+  }
 }
 
 // Under MAX, three terms that cross twice on one piece, and a fourth, first,
@@ -310,6 +354,69 @@ TEST(ControllerEvaluation, SingletonsAccumulateTheirRules) {
         fuzzy::crisp_output(e.controller, 0, e.strengths, std::nullopt, e.scratch);
     ASSERT_TRUE(value.has_value()) << c.accu;
     EXPECT_DOUBLE_EQ(*value, c.value) << c.accu;
+  }
+}
+
+// Rule files whose every output is COGS and every rule a lone term or the
+// MIN of two take a query's shorter way, computing each strength where it is
+// used; any other file takes the usual one. The two ways give the same bits.
+TEST(ControllerEvaluation, SingletonControllersTakeTheShortWayToTheSameBits) {
+  const std::string cogs = "TERM lo := -1.5; TERM mid := 1; TERM hi := 4; METHOD : COGS;";
+  struct Case {
+    std::string block;
+    std::string terms;
+    bool short_way;
+  };
+  const std::string rules = "RULE 1 : IF a IS up AND b IS down THEN z IS hi;"
+                            "RULE 2 : IF b IS up THEN z IS mid WITH 0.4;"
+                            "RULE 3 : IF a IS down AND a IS down THEN z IS lo;"
+                            "RULE 4 : IF b IS down THEN z IS hi WITH 0.7;"
+                            "RULE 5 : IF a IS up AND b IS up THEN z IS lo;";
+  const std::vector<Case> cases{
+      {rules, cogs, true},
+      {"ACCU : BSUM; " + rules, cogs, true},
+      {"ACCU : NSUM; " + rules, cogs + " DEFAULT := 2.5;", true},
+      {"ACT : PROD; " + rules, cogs, true},
+      {"ACT : PROD; ACCU : BSUM; " + rules, cogs, true},
+      // A strength of 0 where a is 4 and b is 0: no rule fires at that corner.
+      {"RULE 1 : IF a IS down AND b IS up THEN z IS hi;", cogs + " DEFAULT := 3;", true},
+      {"RULE 1 : IF a IS down AND b IS up THEN z IS hi;", cogs, true},
+      {rules + "RULE 6 : IF a IS up OR b IS up THEN z IS mid;", cogs, false},
+      {rules + "RULE 6 : IF NOT a IS up THEN z IS mid;", cogs, false},
+      {rules + "RULE 6 : IF a IS up AND b IS up AND a IS down THEN z IS mid;", cogs, false},
+      {"AND : PROD; " + rules, cogs, false},
+      {rules, "TERM lo := TRIAN 0 1 2; TERM mid := TRIAN 1 2 3; TERM hi := TRIAN 2 3 4;", false},
+  };
+  std::mt19937_64 generator(8);
+  std::uniform_real_distribution<double> uniform(0.0, 4.0);
+  for (const Case &c : cases) {
+    const fuzzy::RuleFileReading reading = fuzzy::read_rule_text(controller_text(c.block, c.terms));
+    ASSERT_TRUE(reading.errors.empty()) << c.block << ": " << reading.errors[0].message;
+    fuzzy::ControllerScratch scratch = fuzzy::make_scratch(reading.controller);
+    EXPECT_EQ(scratch.paired, c.short_way) << c.block;
+    if (!scratch.paired) {
+      continue;
+    }
+    std::vector<double> strengths(reading.controller.rules.size());
+    double value = 0.0;
+    for (int i = 0; i < 3000; ++i) {
+      // Corners and halves as well as points between.
+      std::vector<double> inputs{uniform(generator), uniform(generator)};
+      for (double &x : inputs) {
+        x = i % 3 == 0 ? std::round(x) : i % 3 == 1 ? std::round(2 * x) / 2 : x;
+      }
+      ASSERT_TRUE(fuzzy::singleton_values(reading.controller, inputs, {&value, 1}, scratch));
+      ASSERT_TRUE(fuzzy::rule_strengths(reading.controller, inputs, strengths, scratch));
+      const double expected =
+          fuzzy::crisp_output_value(reading.controller, 0, strengths, std::nullopt, scratch);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
+          << c.block << " at " << inputs[0] << ", " << inputs[1] << ": " << value << ", not "
+          << expected;
+    }
+    // An input outside its range: no values, each NaN.
+    EXPECT_FALSE(fuzzy::singleton_values(reading.controller, std::vector<double>{5.0, 1.0},
+                                         {&value, 1}, scratch));
+    EXPECT_TRUE(std::isnan(value));
   }
 }
 

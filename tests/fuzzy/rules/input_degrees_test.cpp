@@ -2,10 +2,12 @@
 // doubles at every corner, an ulp either side of it, between and beyond.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fuzzy/rules/controller_evaluation.hpp"
@@ -37,14 +39,18 @@ ControllerVariable many_shapes() {
 // Every corner, an ulp either side, the midpoints, and far beyond.
 std::vector<double> probes(const ControllerVariable &v) {
   std::vector<double> xs{-1e300, -2.0, -0.0, 0.0, 12.0, 1e300};
+  double low = -2.0;
+  double high = 12.0;
   for (const Term &term : v.terms) {
     for (const fuzzy::TermPoint &p : term.points) {
       xs.insert(xs.end(), {p.x, std::nextafter(p.x, -HUGE_VAL), std::nextafter(p.x, HUGE_VAL),
                            p.x + 0.25, p.x + 0.5, p.x - 0.375});
+      low = std::min(low, p.x - 2.0);
+      high = std::max(high, p.x + 2.0);
     }
   }
   std::mt19937_64 generator(1);
-  std::uniform_real_distribution<double> uniform(-2.0, 12.0);
+  std::uniform_real_distribution<double> uniform(low, std::min(high, 100.0));
   for (int i = 0; i < 2000; ++i) {
     xs.push_back(uniform(generator));
   }
@@ -52,7 +58,7 @@ std::vector<double> probes(const ControllerVariable &v) {
 }
 
 void expect_term_degrees(const ControllerVariable &v, const fuzzy::InputDegreeTable &table) {
-  std::vector<double> degrees(v.terms.size() + 1);
+  std::vector<double> degrees(fuzzy::degree_room(v.terms.size()));
   for (const double x : probes(v)) {
     fuzzy::input_degrees(table, v, x, degrees.data());
     for (std::size_t t = 0; t < v.terms.size(); ++t) {
@@ -70,13 +76,65 @@ TEST(InputDegrees, TheTableGivesEachTermsOwnDegree) {
   expect_term_degrees(v, table);
 }
 
+// A term of `corners` corners from `from`, `step` apart, its degrees
+// zigzagging between 0 and 1.
+Term zigzag(const char *name, int corners, double from, double step) {
+  Term term{name, {}, false};
+  for (int c = 0; c < corners; ++c) {
+    term.points.push_back({from + c * step, (c % 3) / 2.0});
+  }
+  return term;
+}
+
+// Up to 16 breaks are counted; more are found by their bucket, where buckets
+// of one width hold one break each, and else searched. Each way gives each
+// term's own degrees.
+TEST(InputDegrees, EachWayOfFindingTheStretchGivesTheTermsDegrees) {
+  struct Case {
+    std::string name;
+    ControllerVariable input;
+    bool bucketed;
+  };
+  Term close = zigzag("close", 20, 0.0, 1.0);
+  close.points[10].x = std::nextafter(close.points[9].x, HUGE_VAL);
+  Term far_apart = zigzag("far apart", 20, 0.0, 0.125);
+  far_apart.points.back().x = 1e6;
+  std::vector<Case> cases{
+      {"13 breaks", many_shapes(), false},
+      {"40 even breaks",
+       {"v", true, -5, 50, {zigzag("a", 40, 0.0, 1.0), zigzag("b", 7, 3.5, 2.0)}},
+       true},
+      {"uneven breaks, a bucket each at last",
+       {"v", false, 0, 0, {zigzag("a", 17, 0.0, 1.0), zigzag("b", 3, 0.1, 0.2)}},
+       true},
+      {"two breaks an ulp apart", {"v", false, 0, 0, {close}}, false},
+      {"many breaks close, one far", {"v", false, 0, 0, {far_apart}}, false},
+  };
+  // Rows of up to four terms are copied whole, longer ones term by term.
+  const ControllerVariable shapes = many_shapes();
+  for (std::size_t terms = 1; terms <= 5; ++terms) {
+    ControllerVariable v{"v", true, -2.0, 12.0, {}};
+    // From the fourth on, each with a plateau somewhere, so that a constant
+    // left uncopied shows.
+    v.terms.assign(shapes.terms.begin() + 1, shapes.terms.begin() + 1 + static_cast<long>(terms));
+    cases.push_back({std::to_string(terms) + " terms", v, false});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fuzzy::InputDegreeTable table = fuzzy::make_input_table(c.input);
+    ASSERT_TRUE(table.tabled);
+    EXPECT_EQ(!table.buckets.empty(), c.bucketed);
+    expect_term_degrees(c.input, table);
+  }
+}
+
 TEST(InputDegrees, OneTermAloneAndItsStretches) {
   // Two breaks: below, at, between, at and above each find their row.
   const ControllerVariable v{"v", false, 0, 0, {Term{"t", {{1, 0.25}, {3, 0.75}}, false}}};
   const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
   ASSERT_TRUE(table.tabled);
   ASSERT_EQ(table.breaks, (std::vector<double>{1, 3}));
-  double degree[2] = {-1.0, -1.0};
+  double degree[fuzzy::degree_room(1)] = {-1.0};
   for (const auto &[x, expected] : std::vector<std::pair<double, double>>{
            {0.0, 0.25}, {1.0, 0.25}, {2.0, 0.5}, {3.0, 0.75}, {4.0, 0.75}}) {
     fuzzy::input_degrees(table, v, x, degree);
@@ -97,7 +155,7 @@ TEST(InputDegrees, AnInputTooLargeToTableIsSearchedTermByTerm) {
   }
   const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
   EXPECT_FALSE(table.tabled);
-  std::vector<double> degrees(v.terms.size() + 1);
+  std::vector<double> degrees(fuzzy::degree_room(v.terms.size()));
   for (const double x : {-1.0, 0.0, 17.5, 123.456, 499.9, 600.0}) {
     fuzzy::input_degrees(table, v, x, degrees.data());
     for (std::size_t t = 0; t < v.terms.size(); ++t) {
