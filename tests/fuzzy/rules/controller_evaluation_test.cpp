@@ -85,6 +85,32 @@ TEST(ControllerEvaluation, EachOperatorToItsFraction) {
   }
 }
 
+// Each rule's strength at 2000 random points, against `expected` of the
+// degrees of a up and down and of b up and down there.
+template <typename Expected>
+void expect_strengths(const std::string &rules, std::uint64_t seed, Expected expected) {
+  const fuzzy::RuleFileReading reading =
+      fuzzy::read_rule_text(controller_text(rules, "TERM one := (0, 1) (4, 1);"));
+  ASSERT_TRUE(reading.errors.empty());
+  fuzzy::ControllerScratch scratch = fuzzy::make_scratch(reading.controller);
+  std::vector<double> strengths(reading.controller.rules.size());
+  std::mt19937_64 generator(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 4.0);
+  const fuzzy::ControllerVariable &a = reading.controller.inputs[0];
+  const fuzzy::ControllerVariable &b = reading.controller.inputs[1];
+  for (int i = 0; i < 2000; ++i) {
+    const std::vector<double> inputs{uniform(generator), uniform(generator)};
+    ASSERT_TRUE(fuzzy::rule_strengths(reading.controller, inputs, strengths, scratch));
+    const std::vector<double> e = expected(
+        fuzzy::term_degree(a.terms[0], inputs[0]), fuzzy::term_degree(a.terms[1], inputs[0]),
+        fuzzy::term_degree(b.terms[0], inputs[1]), fuzzy::term_degree(b.terms[1], inputs[1]));
+    ASSERT_EQ(e.size(), strengths.size());
+    for (std::size_t r = 0; r < e.size(); ++r) {
+      ASSERT_EQ(strengths[r], e[r]) << "rule " << r + 1 << " at " << inputs[0] << ", " << inputs[1];
+    }
+  }
+}
+
 // Products and sums of three degrees round differently as they are grouped:
 // each rule's strength is its own grouping's, in the order the file writes.
 TEST(ControllerEvaluation, EachConditionGroupsAsWritten) {
@@ -96,33 +122,15 @@ TEST(ControllerEvaluation, EachConditionGroupsAsWritten) {
                             "RULE 5 : IF b IS down AND a IS up OR a IS down THEN z IS one;"
                             "RULE 6 : IF b IS down THEN z IS one WITH 0.3;"
                             "RULE 7 : IF NOT b IS down AND a IS down AND a IS up THEN z IS one;";
-  const fuzzy::RuleFileReading reading =
-      fuzzy::read_rule_text(controller_text(rules, "TERM one := (0, 1) (4, 1);"));
-  ASSERT_TRUE(reading.errors.empty());
-  fuzzy::ControllerScratch scratch = fuzzy::make_scratch(reading.controller);
-  std::vector<double> strengths(7);
   const auto asum = [](double x, double y) { return x + y - x * y; };
-  std::mt19937_64 generator(5);
-  std::uniform_real_distribution<double> uniform(0.0, 4.0);
   bool groupings_differ = false;
-  for (int i = 0; i < 2000; ++i) {
-    const std::vector<double> inputs{uniform(generator), uniform(generator)};
-    ASSERT_TRUE(fuzzy::rule_strengths(reading.controller, inputs, strengths, scratch));
-    const fuzzy::ControllerVariable &a = reading.controller.inputs[0];
-    const fuzzy::ControllerVariable &b = reading.controller.inputs[1];
-    const double ua = fuzzy::term_degree(a.terms[0], inputs[0]);
-    const double da = fuzzy::term_degree(a.terms[1], inputs[0]);
-    const double ub = fuzzy::term_degree(b.terms[0], inputs[1]);
-    const double db = fuzzy::term_degree(b.terms[1], inputs[1]);
-    const std::vector<double> expected{
-        (ua * ub) * da,    ua * (ub * da), asum(asum(ua, db), ub), asum(ua, asum(db, ub)),
-        asum(db * ua, da), db * 0.3,       ((1.0 - db) * da) * ua};
-    for (std::size_t r = 0; r < expected.size(); ++r) {
-      ASSERT_EQ(strengths[r], expected[r])
-          << "rule " << r + 1 << " at " << inputs[0] << ", " << inputs[1];
-    }
+  expect_strengths(rules, 5, [&](double ua, double da, double ub, double db) {
+    std::vector<double> expected{(ua * ub) * da,         ua * (ub * da),    asum(asum(ua, db), ub),
+                                 asum(ua, asum(db, ub)), asum(db * ua, da), db * 0.3,
+                                 ((1.0 - db) * da) * ua};
     groupings_differ = groupings_differ || expected[0] != expected[1] || expected[2] != expected[3];
-  }
+    return expected;
+  });
   EXPECT_TRUE(groupings_differ); // else the test could not tell the groupings apart
 }
 
@@ -137,34 +145,23 @@ TEST(ControllerEvaluation, EachRuleOfEachShapeKeepsItsStrength) {
                             "RULE 5 : IF NOT a IS up THEN z IS one;"
                             "RULE 6 : IF a IS up THEN z IS one;"
                             "RULE 7 : IF b IS up AND a IS down THEN z IS one WITH 0.6;"
-                            "RULE 8 : IF a IS up OR b IS down OR a IS down THEN z IS one;"
-                            "RULE 9 : IF a IS up AND a IS up THEN z IS one;";
-  const fuzzy::RuleFileReading reading =
-      fuzzy::read_rule_text(controller_text(rules, "TERM one := (0, 1) (4, 1);"));
-  ASSERT_TRUE(reading.errors.empty());
-  fuzzy::ControllerScratch scratch = fuzzy::make_scratch(reading.controller);
-  std::vector<double> strengths(9);
+                            "RULE 8 : IF a IS up OR b IS down OR a IS down THEN z IS one WITH 0.8;"
+                            "RULE 9 : IF a IS up AND a IS up THEN z IS one;"
+                            "RULE 10 : IF b IS down OR a IS down THEN z IS one;";
   const auto min = [](double x, double y) { return std::min(x, y); };
   const auto max = [](double x, double y) { return std::max(x, y); };
-  std::mt19937_64 generator(6);
-  std::uniform_real_distribution<double> uniform(0.0, 4.0);
-  for (int i = 0; i < 2000; ++i) {
-    const std::vector<double> inputs{uniform(generator), uniform(generator)};
-    ASSERT_TRUE(fuzzy::rule_strengths(reading.controller, inputs, strengths, scratch));
-    const fuzzy::ControllerVariable &a = reading.controller.inputs[0];
-    const fuzzy::ControllerVariable &b = reading.controller.inputs[1];
-    const double ua = fuzzy::term_degree(a.terms[0], inputs[0]);
-    const double da = fuzzy::term_degree(a.terms[1], inputs[0]);
-    const double ub = fuzzy::term_degree(b.terms[0], inputs[1]);
-    const double db = fuzzy::term_degree(b.terms[1], inputs[1]);
-    const std::vector<double> expected{
-        min(min(da, ub), ua), db * 0.3, max(ua, ub), min(ua, db), 1.0 - ua, ua, min(ub, da) * 0.6,
-        max(max(ua, db), da), ua};
-    for (std::size_t r = 0; r < expected.size(); ++r) {
-      ASSERT_EQ(strengths[r], expected[r])
-          << "rule " << r + 1 << " at " << inputs[0] << ", " << inputs[1];
-    }
-  }
+  expect_strengths(rules, 6, [&](double ua, double da, double ub, double db) {
+    return std::vector<double>{min(min(da, ub), ua),
+                               db * 0.3,
+                               max(ua, ub),
+                               min(ua, db),
+                               1.0 - ua,
+                               ua,
+                               min(ub, da) * 0.6,
+                               max(max(ua, db), da) * 0.8,
+                               ua,
+                               max(db, da)};
+  });
 }
 
 // Under MAX, three terms that cross twice on one piece, and a fourth, first,
