@@ -42,5 +42,13 @@ void *operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// The nothrow form too (std::stable_sort's buffer comes from it): counted,
+// and from the same heap as the deletes below free into.
+void *operator new(std::size_t size, const std::nothrow_t & /*tag*/) noexcept {
+  test_support::allocations.fetch_add(1);
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t /*size*/) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t & /*tag*/) noexcept { std::free(p); }

@@ -928,10 +928,15 @@ void group_rules(ControllerScratch &scratch) {
   for (std::size_t r = 0; r < scratch.conditions.size(); ++r) {
     (scratch.conditions[r].folded ? folded : scratch.stepped_rules).push_back(r);
   }
-  std::stable_sort(folded.begin(), folded.end(), [&](std::size_t a, std::size_t b) {
+  // By kind and count, then by rule: the rules' order within each, as a
+  // stable sort keeps it, with no buffer of the sort's own.
+  std::sort(folded.begin(), folded.end(), [&](std::size_t a, std::size_t b) {
     const RuleCondition &x = scratch.conditions[a];
     const RuleCondition &y = scratch.conditions[b];
-    return x.kind != y.kind ? x.kind < y.kind : x.count < y.count;
+    if (x.kind != y.kind) {
+      return x.kind < y.kind;
+    }
+    return x.count != y.count ? x.count < y.count : a < b;
   });
   std::vector<std::size_t> terms;
   for (const std::size_t r : folded) {
