@@ -805,6 +805,97 @@ void walk_knots(const ControllerOutput &out, std::span<const ActivatedTerm> acti
   }
 }
 
+// True when each activated term's span begins where those before it end, or
+// after: no two share a piece. Without a vertical edge a term is 0 at an end
+// of its span within the domain, so B at each knot is the one term live there.
+bool spans_in_order(std::span<const ActivatedTerm> activated) noexcept {
+  double reach = -std::numeric_limits<double>::infinity();
+  for (const ActivatedTerm &a : activated) {
+    if (a.live.from < reach) {
+      return false;
+    }
+    reach = std::max(reach, a.live.to);
+  }
+  return true;
+}
+
+// B's corners where the activated terms come in the order of their spans and
+// none has a vertical edge: each term's cuts merged with the fixed knots of
+// its span, and B 0 at the fixed knots between. The same corners as the walk
+// over every term at every knot, with one term's degree at each.
+void walk_by_term(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
+                  Domain domain, std::span<const double> fixed, std::span<const SidedDegrees> table,
+                  ControllerScratch &scratch) {
+  std::vector<SetCorner> &corners = scratch.corners;
+  std::vector<KnotCut> &cuts = scratch.cuts;
+  const std::size_t stride = fixed.size();
+  const bool max = out.accumulation == Accumulation::max;
+  // As knot_row folds the row, with every other term 0. One activated degree
+  // is never above 1, so BSUM's bound changes nothing.
+  const auto add = [&](double x, const ActivatedTerm &a, double degree) {
+    const double mui = activate(a.activation, degree, a.strength);
+    add_corner(corners, x, max ? fuzzy_max(0.0, mui) : 0.0 + mui);
+  };
+  std::size_t f = 0;
+  for (std::size_t i = 0; i < activated.size(); ++i) {
+    const ActivatedTerm &a = activated[i];
+    if (!(a.live.from <= a.live.to)) {
+      continue; // 0 over the whole domain, and no span to begin at
+    }
+    for (; f < stride && fixed[f] < a.live.from; ++f) {
+      add_corner(corners, fixed[f], 0.0);
+    }
+    cuts.clear();
+    if (a.activation == Activation::min && a.strength < 1.0) {
+      // A term's pieces, and so its cuts, come from left to right.
+      add_cuts(out.variable.terms[a.term], i, a.strength, domain.low, domain.high, cuts);
+    }
+    const SidedDegrees *const degrees = table.data() + a.term * stride;
+    std::size_t c = 0;
+    for (; f < stride && fixed[f] <= a.live.to; ++f) {
+      // A cut at a fixed knot is that knot; one within a piece is its owner's,
+      // and the pieces of one term share no x within.
+      for (; c < cuts.size() && cuts[c].x <= fixed[f]; ++c) {
+        if (cuts[c].x < fixed[f]) {
+          add(cuts[c].x, a, cuts[c].degree);
+        }
+      }
+      add(fixed[f], a, degrees[f].larger);
+    }
+  }
+  for (; f < stride; ++f) {
+    add_corner(corners, fixed[f], 0.0);
+  }
+}
+
+// B's corners from the knots of every activated term, each walked at each.
+void walk_every_term(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
+                     Domain domain, bool edges, std::span<const double> fixed,
+                     std::span<const SidedDegrees> table, ControllerScratch &scratch) {
+  const std::span<const double> knots =
+      std::span<const double>(scratch.knots)
+          .first(collect_knots(out, activated, domain, fixed, scratch.cuts, scratch.knots,
+                               scratch.knot_source));
+  // Each kind of walk its own loop: without edges, no sided degree is kept.
+  if (edges) {
+    walk_knots<true>(out, activated, knots, table, fixed.size(), scratch);
+  } else {
+    walk_knots<false>(out, activated, knots, table, fixed.size(), scratch);
+  }
+}
+
+void normalise(const ControllerOutput &out, ControllerScratch &scratch) noexcept {
+  scratch.normalised_by = 1.0;
+  if (out.accumulation == Accumulation::nsum) {
+    for (const SetCorner &c : scratch.corners) {
+      scratch.normalised_by = std::max(scratch.normalised_by, c.mui);
+    }
+    for (SetCorner &c : scratch.corners) {
+      c.mui /= scratch.normalised_by;
+    }
+  }
+}
+
 } // namespace
 
 double term_degree(const Term &term, double x) noexcept {
@@ -1192,31 +1283,19 @@ void output_corners(const Controller &controller, std::size_t output,
   if (!(domain.low <= domain.high)) {
     return;
   }
-  const std::span<const double> knots =
-      std::span<const double>(scratch.knots)
-          .first(collect_knots(out, activated, domain, scratch.fixed_knots[output], scratch.cuts,
-                               scratch.knots, scratch.knot_source));
   // Without a vertical edge, B's limits from either side are its value.
   const std::vector<char> &has_edge = scratch.vertical_edges[output];
   const bool edges = std::any_of(activated.begin(), activated.end(),
                                  [&](const ActivatedTerm &a) { return has_edge[a.term] != 0; });
-  // Each kind of walk its own loop: without edges, no sided degree is kept.
   const std::span<const SidedDegrees> table = scratch.fixed_degrees[output];
-  const std::size_t stride = scratch.fixed_knots[output].size();
-  if (edges) {
-    walk_knots<true>(out, activated, knots, table, stride, scratch);
+  const std::span<const double> fixed = scratch.fixed_knots[output];
+  if (!edges && scratch.walk_by_term && domain.low < domain.high && !table.empty() &&
+      spans_in_order(activated)) {
+    walk_by_term(out, activated, domain, fixed, table, scratch);
   } else {
-    walk_knots<false>(out, activated, knots, table, stride, scratch);
+    walk_every_term(out, activated, domain, edges, fixed, table, scratch);
   }
-  scratch.normalised_by = 1.0;
-  if (out.accumulation == Accumulation::nsum) {
-    for (const SetCorner &c : corners) {
-      scratch.normalised_by = std::max(scratch.normalised_by, c.mui);
-    }
-    for (SetCorner &c : corners) {
-      c.mui /= scratch.normalised_by;
-    }
-  }
+  normalise(out, scratch);
 }
 
 double output_degree(const Controller &controller, std::size_t output,

@@ -205,6 +205,10 @@ struct ControllerScratch {
   std::vector<SetCorner> corners;  // B
   std::array<KnotRow, 2> rows;     // at the knot being walked, and the next
   std::vector<std::size_t> cursor; // where each activated term's corners were left off
+  // Where no two activated terms share a piece, B's corners are found term
+  // by term; false walks every term at every knot, as for any other set. The
+  // two give the same corners.
+  bool walk_by_term = true;
 
   double normalised_by = 1.0; // NSUM's divisor, for the last corners made
 };

@@ -417,6 +417,78 @@ TEST(ControllerEvaluation, SingletonControllersTakeTheShortWayToTheSameBits) {
   }
 }
 
+bool same_bits(double x, double y) {
+  return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+// Where no two activated terms share a piece, B's corners are found term by
+// term; walked over every term at every knot, they are the same to the bit.
+// Terms apart, meeting at a foot, with a gap or a stretch of 0 between, a
+// shoulder at either end, running past the range or wholly beyond it, a cut
+// on another term's corner; and terms that overlap or come out of their
+// order, which take the usual way.
+TEST(ControllerEvaluation, TermsApartGiveTheCornersOfTheWholeWalk) {
+  const std::string rules = "RULE 1 : IF a IS up THEN z IS lo;"
+                            "RULE 2 : IF b IS up AND a IS down THEN z IS mid;"
+                            "RULE 3 : IF b IS down THEN z IS hi;"
+                            "RULE 4 : IF a IS up AND b IS up THEN z IS mid WITH 0.5;";
+  struct TermSet {
+    const char *what;
+    std::string terms;
+  };
+  const std::vector<TermSet> term_sets{
+      {"apart, meeting at their feet",
+       "TERM lo := TRIAN 0 0.5 1; TERM mid := TRIAN 1 2 3; TERM hi := TRIAN 3 3.5 4;"},
+      {"with gaps, and a shoulder at each end",
+       "TERM lo := (0, 1) (1, 0); TERM mid := TRIAN 1.5 2 2.5; TERM hi := (3, 0) (3.5, 1);"},
+      {"a stretch of 0 within a term, and a term beyond the range",
+       "TERM lo := (0, 0) (0.5, 1) (1, 0) (2, 0) (2.5, 0.75) (3, 0); TERM hi := TRIAN 5 6 7;"
+       " TERM mid := (3, 0) (4, 1);"},
+      {"past the range",
+       "TERM lo := TRIAN -1 0.5 2; TERM mid := TRAPE 2 2.5 3 3.5; TERM hi := TRIAN 3.5 4 6;"},
+      {"a cut on a corner", "TERM lo := TRIAN 0 0.5 1; TERM mid := (1, 0) (1.5, 0.5) (2, 1) (3, 0);"
+                            " TERM hi := (3, 0) (3.25, 0.25) (4, 1);"},
+      {"overlapping", "TERM lo := TRIAN 0 1 2; TERM mid := TRIAN 1 2 3; TERM hi := TRIAN 2 3 4;"},
+      {"out of their order",
+       "TERM hi := TRIAN 2 3 4; TERM mid := TRIAN 1 1.5 2; TERM lo := TRIAN 0 0.5 1;"},
+  };
+
+  const std::vector<std::string> blocks{"", "ACT : PROD;", "ACCU : BSUM;", "ACCU : NSUM;",
+                                        "ACT : PROD; ACCU : NSUM;"};
+  std::mt19937_64 generator(12);
+  std::uniform_real_distribution<double> uniform(0.0, 4.0);
+  for (const TermSet &set : term_sets) {
+    for (const std::string &block : blocks) {
+      const std::string text = controller_text(block + rules, set.terms);
+      Evaluated e = evaluate(text, {0.0, 0.0});
+      fuzzy::ControllerScratch whole = e.scratch;
+      whole.walk_by_term = false;
+      for (int i = 0; i < 400; ++i) {
+        // Corners and halves, where strengths are 0, 1 and 0.5, as well as
+        // points between.
+        std::vector<double> inputs{uniform(generator), uniform(generator)};
+        for (double &x : inputs) {
+          x = i % 3 == 0 ? std::round(x) : i % 3 == 1 ? std::round(2 * x) / 2 : x;
+        }
+        ASSERT_TRUE(fuzzy::rule_strengths(e.controller, inputs, e.strengths, e.scratch));
+        fuzzy::output_corners(e.controller, 0, e.strengths, e.scratch);
+        fuzzy::output_corners(e.controller, 0, e.strengths, whole);
+        const std::vector<fuzzy::SetCorner> &got = e.scratch.corners;
+        const std::vector<fuzzy::SetCorner> &expected = whole.corners;
+        ASSERT_EQ(got.size(), expected.size())
+            << set.what << ", " << block << " at " << inputs[0] << ", " << inputs[1];
+        for (std::size_t c = 0; c < got.size(); ++c) {
+          ASSERT_TRUE(same_bits(got[c].x, expected[c].x) && same_bits(got[c].mui, expected[c].mui))
+              << set.what << ", " << block << " at " << inputs[0] << ", " << inputs[1]
+              << ": corner " << c << " (" << got[c].x << ", " << got[c].mui << "), not ("
+              << expected[c].x << ", " << expected[c].mui << ")";
+        }
+        ASSERT_TRUE(same_bits(e.scratch.normalised_by, whole.normalised_by)) << set.what;
+      }
+    }
+  }
+}
+
 TEST(ControllerEvaluation, TermDegreesAtCornersEdgesAndBeyond) {
   const fuzzy::Term term{"t", {{1, 0.25}, {2, 1}, {2, 0.5}, {3, 0.5}}, false};
   EXPECT_EQ(fuzzy::term_degree(term, 0.0), 0.25); // its first degree, held
