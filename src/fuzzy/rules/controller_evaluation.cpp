@@ -822,7 +822,8 @@ bool spans_in_order(std::span<const ActivatedTerm> activated) noexcept {
 // B's corners where the activated terms come in the order of their spans and
 // none has a vertical edge: each term's cuts merged with the fixed knots of
 // its span, and B 0 at the fixed knots between. The same corners as the walk
-// over every term at every knot, with one term's degree at each.
+// over every term at every knot, with one term's degree at each. No two
+// knots share an x, so no corner repeats the one before.
 void walk_by_term(const ControllerOutput &out, std::span<const ActivatedTerm> activated,
                   Domain domain, std::span<const double> fixed, std::span<const SidedDegrees> table,
                   ControllerScratch &scratch) {
@@ -834,7 +835,7 @@ void walk_by_term(const ControllerOutput &out, std::span<const ActivatedTerm> ac
   // is never above 1, so BSUM's bound changes nothing.
   const auto add = [&](double x, const ActivatedTerm &a, double degree) {
     const double mui = activate(a.activation, degree, a.strength);
-    add_corner(corners, x, max ? fuzzy_max(0.0, mui) : 0.0 + mui);
+    corners.push_back({x, max ? fuzzy_max(0.0, mui) : 0.0 + mui});
   };
   std::size_t f = 0;
   for (std::size_t i = 0; i < activated.size(); ++i) {
@@ -843,7 +844,7 @@ void walk_by_term(const ControllerOutput &out, std::span<const ActivatedTerm> ac
       continue; // 0 over the whole domain, and no span to begin at
     }
     for (; f < stride && fixed[f] < a.live.from; ++f) {
-      add_corner(corners, fixed[f], 0.0);
+      corners.push_back({fixed[f], 0.0});
     }
     cuts.clear();
     if (a.activation == Activation::min && a.strength < 1.0) {
@@ -851,20 +852,22 @@ void walk_by_term(const ControllerOutput &out, std::span<const ActivatedTerm> ac
       add_cuts(out.variable.terms[a.term], i, a.strength, domain.low, domain.high, cuts);
     }
     const SidedDegrees *const degrees = table.data() + a.term * stride;
-    std::size_t c = 0;
+    // Read once: GCC reads them again after every corner stored.
+    const KnotCut *cut = cuts.data();
+    const KnotCut *const cuts_end = cut + cuts.size();
     for (; f < stride && fixed[f] <= a.live.to; ++f) {
       // A cut at a fixed knot is that knot; one within a piece is its owner's,
       // and the pieces of one term share no x within.
-      for (; c < cuts.size() && cuts[c].x <= fixed[f]; ++c) {
-        if (cuts[c].x < fixed[f]) {
-          add(cuts[c].x, a, cuts[c].degree);
+      for (; cut != cuts_end && cut->x <= fixed[f]; ++cut) {
+        if (cut->x < fixed[f]) {
+          add(cut->x, a, cut->degree);
         }
       }
       add(fixed[f], a, degrees[f].larger);
     }
   }
   for (; f < stride; ++f) {
-    add_corner(corners, fixed[f], 0.0);
+    corners.push_back({fixed[f], 0.0});
   }
 }
 
