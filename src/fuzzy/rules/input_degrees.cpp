@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "fuzzy/rules/controller_evaluation.hpp"
 
@@ -135,9 +136,90 @@ void add_buckets(InputDegreeTable &table) {
   }
 }
 
+// A degree of 0 with its sign: a foot of -0 is held as it is, which a side
+// cannot give.
+bool is_zero(double y) noexcept { return y == 0.0 && !std::signbit(y); }
+
+// The corners' degrees: 0s, then 1s (at least one), then 0s.
+bool degrees_peak(const std::vector<TermPoint> &points) noexcept {
+  std::size_t i = 0;
+  while (i < points.size() && is_zero(points[i].y)) {
+    ++i;
+  }
+  const std::size_t first_one = i;
+  while (i < points.size() && points[i].y == 1.0) {
+    ++i;
+  }
+  if (i == first_one) {
+    return false;
+  }
+  while (i < points.size() && is_zero(points[i].y)) {
+    ++i;
+  }
+  return i == points.size();
+}
+
+// Every corner finite, and every piece of a finite width greater than 0: no
+// vertical edge, and no side whose span is infinite.
+bool pieces_finite(const std::vector<TermPoint> &points) noexcept {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!std::isfinite(points[i].x)) {
+      return false;
+    }
+    if (i > 0 && !(points[i].x > points[i - 1].x && std::isfinite(points[i].x - points[i - 1].x))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A peak's sides: from its first corner of degree 1 back to the 0 before it,
+// and from its last on to the 0 after it. term_degree takes a rise as
+// 1 - (top - x) / (top - foot), which is 1 - (x - top) / -(top - foot) to
+// the bit, and a fall as 1 - (x - top) / (foot - top). That arithmetic never
+// decreases towards the top: past a side's foot it gives 0 or less, past its
+// top 1 or more, and never -0. Where one side is below 1 the other is 1 or
+// more, so the least of a term's sides and 1, held at 0 or more, is
+// term_degree's double at every finite x.
+bool add_peak_sides(const Term &term, std::size_t t, std::vector<PeakSide> &sides) {
+  const std::vector<TermPoint> &points = term.points;
+  if (term.singleton || !degrees_peak(points) || !pieces_finite(points)) {
+    return false;
+  }
+  const auto one = [](const TermPoint &p) { return p.y == 1.0; };
+  const auto top = std::find_if(points.begin(), points.end(), one);
+  const auto end = std::find_if_not(top, points.end(), one);
+  if (top != points.begin()) {
+    sides.push_back({t, top->x, -(top->x - (top - 1)->x)});
+  }
+  if (end != points.end()) {
+    sides.push_back({t, (end - 1)->x, end->x - (end - 1)->x});
+  }
+  return true;
+}
+
+// An input whose terms are all peaks, with at most twice the sides of the
+// live pieces a stretch has: a row of 1s and the sides.
+bool add_peaks(const ControllerVariable &input, InputDegreeTable &table) {
+  std::vector<PeakSide> sides;
+  for (std::size_t t = 0; t < input.terms.size(); ++t) {
+    if (!add_peak_sides(input.terms[t], t, sides)) {
+      return false;
+    }
+  }
+  if (sides.size() > 2 * table.live_per_stretch) {
+    return false;
+  }
+  table.sides = std::move(sides);
+  table.rows.assign(degree_room(table.terms), 1.0);
+  table.peaks = true;
+  table.tabled = true;
+  return true;
+}
+
 } // namespace
 
-InputDegreeTable make_input_table(const ControllerVariable &input) {
+InputDegreeTable make_input_table(const ControllerVariable &input, bool by_peaks) {
   InputDegreeTable table;
   table.terms = input.terms.size();
   table.breaks = breaks_of(input);
@@ -150,6 +232,9 @@ InputDegreeTable make_input_table(const ControllerVariable &input) {
     return table;
   }
   table.live_per_stretch = most_live(input, table.breaks);
+  if (by_peaks && add_peaks(input, table)) {
+    return table;
+  }
   table.rows.reserve(rows * input.terms.size());
   table.live.reserve((table.breaks.size() + 1) * table.live_per_stretch);
   for (const double b : table.breaks) {

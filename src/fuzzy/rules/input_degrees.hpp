@@ -1,6 +1,8 @@
 // An input's degrees in all of its terms at once, from one search: between
 // two corners of any of its terms, every term is a constant or one linear
 // piece, so each stretch between them carries its terms' pieces ready made.
+// Where every term is a peak (a shoulder, a triangle, a trapezoid) and they
+// have few sides, each degree is computed from its sides with no search.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +27,18 @@ struct TermPiece {
 struct LivePiece {
   std::size_t term;
   TermPiece piece;
+};
+
+// A side of a peak, a term whose degrees rise from 0 to 1 and fall back to
+// 0: 1 - (x - anchor) / span, anchored at the side's corner of degree 1, as
+// TermPiece does it (span < 0 for a rise). Run on past the side's piece, the
+// same arithmetic gives 1 or more towards the peak and 0 or less away from
+// it, where the term is 1 and 0, so the term's degree is its sides' least,
+// held within 0 and 1.
+struct PeakSide {
+  std::size_t term;
+  double anchor;
+  double span;
 };
 
 // Where x falls among an input's breaks, found with no search: the span from
@@ -62,6 +76,13 @@ struct InputDegreeTable {
   // then clamps with maxsd and minsd, where for a constant 0 it branches.
   double first_bucket = 0.0;
   double last_bucket = 0.0;
+  // Where `peaks`, `rows` is one row of 1s and the degrees come from `sides`.
+  // For as many sides as twice the live pieces of a stretch or fewer, that
+  // takes a query less time than finding the stretch.
+  bool peaks = false;
+  std::vector<PeakSide> sides;
+  // 0, read from here as the buckets' bounds are, for maxsd.
+  double no_degree = 0.0;
 };
 
 // The bucket of x; x is finite.
@@ -73,7 +94,9 @@ inline std::size_t bucket_of(const InputDegreeTable &table, double x) noexcept {
       static_cast<std::int64_t>(std::min(std::max(u, table.first_bucket), table.last_bucket)));
 }
 
-InputDegreeTable make_input_table(const ControllerVariable &input);
+// `by_peaks` false tables an input of peaks by its stretches too, so that a
+// test can take that way.
+InputDegreeTable make_input_table(const ControllerVariable &input, bool by_peaks = true);
 
 // Up to this many terms, a row is copied whole, with no loop: the rows have
 // room for it after the last.
@@ -107,6 +130,16 @@ void searched_degrees(const ControllerVariable &input, double x, double *degrees
 inline void input_degrees(const InputDegreeTable &table, const ControllerVariable &input, double x,
                           double *degrees) noexcept {
   const std::size_t terms = table.terms;
+  if (table.peaks) {
+    copy_row(table.rows.data(), terms, degrees);
+    // No side is NaN or -0, so the picks of std::max and std::min (maxsd,
+    // minsd) are the real values' greatest and least.
+    for (const PeakSide &s : table.sides) {
+      const double side = std::max(table.no_degree, 1.0 - (x - s.anchor) / s.span);
+      degrees[s.term] = std::min(degrees[s.term], side);
+    }
+    return;
+  }
   if (!table.tabled) {
     searched_degrees(input, x, degrees);
     return;

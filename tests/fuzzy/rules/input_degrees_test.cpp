@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzzy/rules/controller_evaluation.hpp"
@@ -38,7 +39,8 @@ ControllerVariable many_shapes() {
 
 // Every corner, an ulp either side, the midpoints, and far beyond.
 std::vector<double> probes(const ControllerVariable &v) {
-  std::vector<double> xs{-1e300, -2.0, -0.0, 0.0, 12.0, 1e300};
+  // Far enough out that a corner's distance to x passes the largest double.
+  std::vector<double> xs{-1.7e308, -9e307, -1e300, -2.0, -0.0, 0.0, 12.0, 1e300, 9e307, 1.7e308};
   double low = -2.0;
   double high = 12.0;
   for (const Term &term : v.terms) {
@@ -73,7 +75,72 @@ TEST(InputDegrees, TheTableGivesEachTermsOwnDegree) {
   const ControllerVariable v = many_shapes();
   const fuzzy::InputDegreeTable table = fuzzy::make_input_table(v);
   ASSERT_TRUE(table.tabled);
+  EXPECT_FALSE(table.peaks);
   expect_term_degrees(v, table);
+}
+
+ControllerVariable input_of(std::vector<Term> terms) {
+  return {"v", false, 0, 0, std::move(terms)};
+}
+
+Term term(const char *name, std::vector<fuzzy::TermPoint> points) {
+  return {name, std::move(points), false};
+}
+
+// Terms that rise from 0 to 1 and fall back are computed from their sides,
+// with the same doubles as their own degrees: at the feet, the tops and an
+// ulp either side of them, where a side's arithmetic runs past 1 and below 0,
+// and where a corner's distance to x overflows.
+TEST(InputDegrees, PeaksGiveEachTermsOwnDegree) {
+  const double just_above_1 = std::nextafter(1.0, 2.0);
+  const std::vector<std::pair<std::string, ControllerVariable>> cases{
+      {"shoulders and a triangle",
+       input_of({term("acid", {{0, 1}, {5, 1}, {7, 0}}), term("neutral", {{5, 0}, {7, 1}, {9, 0}}),
+                 term("alkaline", {{7, 0}, {9, 1}, {14, 1}})})},
+      {"feet before and after the sides, a top of three corners, a lone top",
+       input_of({term("trapezoid", {{-3, 0}, {-1, 0}, {0, 1}, {1, 1}, {2, 1}, {4, 0}, {5, 0}}),
+                 term("lone top", {{6, 1}}), term("rise", {{3, 0}, {4.5, 1}})})},
+      {"a side an ulp wide, and one of 1e308",
+       input_of({term("steep", {{1, 0}, {just_above_1, 1}, {3, 0}}),
+                 term("wide", {{2, 0}, {1e308, 1}})})},
+      {"a foot at another's top, a foot an ulp from another's top",
+       input_of({term("left", {{0, 0}, {0.1, 1}, {0.3, 0}}),
+                 term("right", {{0.1, 0}, {std::nextafter(0.3, 1.0), 1}, {0.7, 0}})})},
+  };
+  for (const auto &[name, input] : cases) {
+    SCOPED_TRACE(name);
+    const fuzzy::InputDegreeTable table = fuzzy::make_input_table(input);
+    ASSERT_TRUE(table.peaks);
+    expect_term_degrees(input, table);
+  }
+}
+
+// Each of these inputs has one term that is not a peak, or more sides than
+// twice a stretch's live pieces: it is tabled by its stretches, and gives
+// each term's own degree.
+TEST(InputDegrees, AnInputWithATermThatIsNoPeakIsTabledByStretch) {
+  const Term triangle = term("triangle", {{2, 0}, {3, 1}, {4, 0}});
+  const std::vector<std::pair<std::string, std::vector<Term>>> others{
+      {"a degree between 0 and 1", {term("half", {{0, 0}, {1, 0.5}, {2, 0}})}},
+      {"a vertical edge", {term("edge", {{1, 0}, {1, 1}, {3, 0}})}},
+      {"a foot of -0", {term("negative zero", {{-1, -0.0}, {1, 1}, {3, 0}})}},
+      {"two tops", {term("two tops", {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}})}},
+      {"no top", {term("no top", {{0, 0}, {1, 0}})}},
+      {"no corners", {term("no corners", {})}},
+      {"a singleton", {{"singleton", {{1, 1}}, true}}},
+      {"a side too wide for a double", {term("too wide", {{-1e308, 0}, {1e308, 1}})}},
+      {"five sides, where a stretch has two pieces",
+       {term("overlapping", {{3, 0}, {4, 1}, {5, 0}}), term("shoulder", {{4, 0}, {5, 1}})}},
+  };
+  for (const auto &[name, terms] : others) {
+    SCOPED_TRACE(name);
+    ControllerVariable input = input_of({triangle});
+    input.terms.insert(input.terms.end(), terms.begin(), terms.end());
+    const fuzzy::InputDegreeTable table = fuzzy::make_input_table(input);
+    ASSERT_TRUE(table.tabled);
+    EXPECT_FALSE(table.peaks);
+    expect_term_degrees(input, table);
+  }
 }
 
 // A term of `corners` corners from `from`, `step` apart, its degrees
@@ -121,8 +188,10 @@ TEST(InputDegrees, EachWayOfFindingTheStretchGivesTheTermsDegrees) {
   }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const fuzzy::InputDegreeTable table = fuzzy::make_input_table(c.input);
+    // A triangle alone is a peak; here it takes its stretches too.
+    const fuzzy::InputDegreeTable table = fuzzy::make_input_table(c.input, false);
     ASSERT_TRUE(table.tabled);
+    EXPECT_FALSE(table.peaks);
     EXPECT_EQ(!table.buckets.empty(), c.bucketed);
     expect_term_degrees(c.input, table);
   }
