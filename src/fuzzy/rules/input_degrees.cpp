@@ -189,11 +189,16 @@ bool add_peak_sides(const Term &term, std::size_t t, std::vector<PeakSide> &side
   const auto one = [](const TermPoint &p) { return p.y == 1.0; };
   const auto top = std::find_if(points.begin(), points.end(), one);
   const auto end = std::find_if_not(top, points.end(), one);
+  // Both pieces have a top and a drop of 1, and a drop of 1 times x's
+  // distance from the anchor is that distance: a side keeps the anchor and
+  // the span alone.
   if (top != points.begin()) {
-    sides.push_back({t, top->x, -(top->x - (top - 1)->x)});
+    const TermPiece rise = piece_between(*(top - 1), *top);
+    sides.push_back({t, rise.anchor, rise.span});
   }
   if (end != points.end()) {
-    sides.push_back({t, (end - 1)->x, end->x - (end - 1)->x});
+    const TermPiece fall = piece_between(*(end - 1), *end);
+    sides.push_back({t, fall.anchor, fall.span});
   }
   return true;
 }
